@@ -1,0 +1,34 @@
+#pragma once
+// Foreground-mask cleanup by connected-component analysis.
+//
+// Opens then closes the mask in place (3 x 3 rectangle, one iteration each),
+// finds the outer contours, drops every contour whose closed perimeter is
+// below (width + height) / perimeterScale (equal survives; a scale of 0
+// drops everything), replaces each survivor by its polygon approximation
+// (accuracy 2 pixels) or its convex hull, and redraws the mask from zero with
+// every outline filled white (255).
+//
+// Statistics are optional: with `count` non-null, *count is the capacity of
+// `boxes` and `centroids` on entry (either may be null) and the number of
+// entries written on return. Entry i belongs to the i-th surviving outline,
+// in the order the contour finder yields them; entries past the capacity are
+// untouched, and outlines past the capacity are still drawn. Centroids are
+// those of each outline drawn filled on its own, truncated toward zero.
+//
+// The contour storage is module-level and reused across calls. The mask must
+// be non-empty, 8-bit, 1 channel; anything else fails in the library's own
+// argument check (a cv::Exception), never by a crash.
+
+#include <opencv2/core.hpp>
+
+namespace background {
+
+// Iterations of the opening and of the closing.
+constexpr int kCleanupIterations = 1;
+// Accuracy of the polygon approximation, pixels.
+constexpr double kApproxTolerance = 2.0;
+
+void cleanForegroundMask(cv::Mat& mask, int approxPolygon, float perimeterScale, int* count, cv::Rect* boxes,
+                         cv::Point* centroids);
+
+}  // namespace background

@@ -1,0 +1,155 @@
+#include "background/avg_background.hpp"
+
+#include <cmath>
+
+namespace background {
+namespace {
+
+// One model set per camera.
+struct ModelSet {
+  cv::Mat meanImage;      // CV_32FC3: running sum while learning, then the mean
+  cv::Mat meanDiffImage;  // CV_32FC3: running sum of |frame - previous|, then mean + 1
+  cv::Mat previousFrame;  // CV_32FC3: last learned frame
+  cv::Mat upperImage;     // CV_32FC3: mean + high factor * meanDiff (excluded)
+  cv::Mat lowerImage;     // CV_32FC3: mean - low factor * meanDiff (included)
+  float learnCount = 0.00001f;
+};
+
+struct ModuleState {
+  ModelSet sets[kCameraCount];
+  cv::Mat floatFrame;  // scratch, CV_32FC3: the scaled mean difference while a bound is derived
+  bool allocated = false;
+  bool firstFrame = true;  // cleared by the process's first avgLearnFrame, never set again
+};
+
+ModuleState& state() {
+  static ModuleState s;
+  return s;
+}
+
+void checkFrame(const cv::Mat& frame, const ModelSet& set) {
+  CV_Assert(!set.meanImage.empty());
+  CV_Assert(frame.type() == CV_8UC3 && frame.size() == set.meanImage.size());
+}
+
+}  // namespace
+
+void avgAllocate(const cv::Mat& frame) {
+  ModuleState& s = state();
+  const cv::Size size = frame.size();
+  for (ModelSet& set : s.sets) {
+    for (cv::Mat* image : {&set.meanImage, &set.meanDiffImage, &set.previousFrame, &set.upperImage, &set.lowerImage}) {
+      image->create(size, CV_32FC3);
+      image->setTo(cv::Scalar::all(0));
+    }
+    set.learnCount = 0.00001f;
+  }
+  s.floatFrame.create(size, CV_32FC3);
+  s.floatFrame.setTo(cv::Scalar::all(0));
+  s.allocated = true;
+}
+
+void avgLearnFrame(const cv::Mat& frame, int cameraIndex) {
+  ModuleState& s = state();
+  ModelSet& set = s.sets[cameraIndex];
+  checkFrame(frame, set);
+  // One pass does what convert-to-float, accumulate, absolute difference,
+  // accumulate and copy do one after another, with the same float arithmetic.
+  const bool accumulate = !s.firstFrame;
+  const int rows = frame.rows;
+  const int values = frame.cols * 3;
+  for (int y = 0; y < rows; ++y) {
+    const uchar* src = frame.ptr<uchar>(y);
+    float* mean = set.meanImage.ptr<float>(y);
+    float* diff = set.meanDiffImage.ptr<float>(y);
+    float* prev = set.previousFrame.ptr<float>(y);
+    if (accumulate) {
+      for (int i = 0; i < values; ++i) {
+        const float value = static_cast<float>(src[i]);
+        mean[i] += value;
+        diff[i] += std::fabs(value - prev[i]);
+        prev[i] = value;
+      }
+    } else {
+      for (int i = 0; i < values; ++i) prev[i] = static_cast<float>(src[i]);
+    }
+  }
+  if (accumulate) set.learnCount += 1.0f;
+  s.firstFrame = false;
+}
+
+void avgFinishLearning() {
+  ModuleState& s = state();
+  for (int camera = 0; camera < kCameraCount; ++camera) {
+    ModelSet& set = s.sets[camera];
+    const double reciprocal = 1.0 / static_cast<double>(set.learnCount);
+    set.meanImage.convertTo(set.meanImage, -1, reciprocal, 0.0);
+    set.meanDiffImage.convertTo(set.meanDiffImage, -1, reciprocal, 0.0);
+    cv::add(set.meanDiffImage, cv::Scalar(1.0, 1.0, 1.0, 0.0), set.meanDiffImage);
+    avgScaleHigh(kDefaultHighScale, camera);
+    avgScaleLow(kDefaultLowScale, camera);
+  }
+}
+
+void avgScaleHigh(float scale, int cameraIndex) {
+  ModuleState& s = state();
+  ModelSet& set = s.sets[cameraIndex];
+  set.meanDiffImage.convertTo(s.floatFrame, -1, static_cast<double>(scale), 0.0);
+  cv::add(s.floatFrame, set.meanImage, set.upperImage);
+}
+
+void avgScaleLow(float scale, int cameraIndex) {
+  ModuleState& s = state();
+  ModelSet& set = s.sets[cameraIndex];
+  set.meanDiffImage.convertTo(s.floatFrame, -1, static_cast<double>(scale), 0.0);
+  cv::subtract(set.meanImage, s.floatFrame, set.lowerImage);
+}
+
+void avgForeground(const cv::Mat& frame, cv::Mat& mask, int cameraIndex) {
+  const ModelSet& set = state().sets[cameraIndex];
+  checkFrame(frame, set);
+  mask.create(frame.size(), CV_8UC1);
+  // Per channel: inside the band when lower <= value < upper. The three
+  // results are ORed and the OR is inverted: foreground only when every
+  // channel is outside its band.
+  for (int y = 0; y < frame.rows; ++y) {
+    const uchar* src = frame.ptr<uchar>(y);
+    const float* upper = set.upperImage.ptr<float>(y);
+    const float* lower = set.lowerImage.ptr<float>(y);
+    uchar* out = mask.ptr<uchar>(y);
+    for (int x = 0; x < frame.cols; ++x) {
+      const int i = 3 * x;
+      const float v0 = src[i], v1 = src[i + 1], v2 = src[i + 2];
+      const bool inside = (lower[i] <= v0) & (v0 < upper[i]);
+      const bool inside1 = (lower[i + 1] <= v1) & (v1 < upper[i + 1]);
+      const bool inside2 = (lower[i + 2] <= v2) & (v2 < upper[i + 2]);
+      out[x] = (inside | inside1 | inside2) ? 0 : 255;
+    }
+  }
+}
+
+void avgFree() {
+  ModuleState& s = state();
+  for (ModelSet& set : s.sets) {
+    set.meanImage.release();
+    set.meanDiffImage.release();
+    set.previousFrame.release();
+    set.upperImage.release();
+    set.lowerImage.release();
+  }
+  s.floatFrame.release();
+  s.allocated = false;
+}
+
+bool avgIsAllocated() { return state().allocated; }
+
+namespace testing {
+void avgResetProcessState() {
+  avgFree();
+  ModuleState& s = state();
+  s.firstFrame = true;
+  for (ModelSet& set : s.sets) set.learnCount = 0.00001f;
+}
+}  // namespace testing
+
+}  // namespace background

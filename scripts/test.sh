@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the suite with its tests and runs them all.
+#   scripts/test.sh              normal build in build/
+#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
+# Tests of real windows run one at a time under a private Xvfb server;
+# everything else runs in parallel.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+
+if [ "${1:-}" = "--sanitize" ]; then
+  build=$root/build-sanitize
+  "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_SANITIZE=ON
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=0"
+  export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+else
+  build=$root/build
+  "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release
+fi
+
+jobs=$(nproc)
+"$root/scripts/with-xvfb.sh" bash -c "
+  ctest --test-dir '$build' --output-on-failure -LE xwindow -j $jobs && \
+  ctest --test-dir '$build' --output-on-failure -L xwindow
+"

@@ -1,0 +1,73 @@
+#include "stillmodel/still_model.hpp"
+
+#include "background/avg_background.hpp"
+#include "suite/program.hpp"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace stillmodel {
+namespace {
+
+const char* const kFrameWindow = "AvgBack";
+const char* const kMaskWindow = "Mask";
+constexpr int kEscape = 27;
+
+}  // namespace
+
+int runStillModel(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& console,
+                  suite::SourceOpener& sources) {
+  int frameIndex = 0;
+  cv::Mat mask;
+  // Without a file name there is nothing to open: the run ends as it does
+  // for a file that cannot be opened.
+  std::unique_ptr<suite::VideoSource> capture = args.empty() ? nullptr : sources.openFile(args[0]);
+
+  screen.createWindow(kFrameWindow, suite::kWindowAutoSize);
+  screen.createWindow(kMaskWindow, suite::kWindowAutoSize);
+
+  cv::Mat frame;
+  cv::Mat shownFrame;
+  while (capture && capture->read(frame)) {
+    if (mask.empty()) {
+      background::avgAllocate(frame);
+      mask = cv::Mat::zeros(frame.size(), CV_8UC1);
+    } else if (!suite::frameKeepsSize(frame, mask.size(), console)) {
+      break;
+    }
+    if (frameIndex < kLearnFrames) {
+      background::avgLearnFrame(frame, 0);
+    } else {
+      if (frameIndex == kLearnFrames) {
+        background::avgFinishLearning();
+        console.print("Background model is created!\n");
+      }
+      background::avgForeground(frame, mask, 0);
+      cv::threshold(mask, mask, kMaskThreshold, 255, cv::THRESH_BINARY);
+    }
+    ++frameIndex;
+    // The mask's rows follow the frame's memory order. A source that stores
+    // its rows bottom-up is shown turned the right way up, so the mask is
+    // turned with it; top-down frames (the library's capture) and their
+    // masks are shown as they are.
+    if (capture->rowsBottomUp()) {
+      cv::flip(mask, mask, 0);
+      cv::flip(frame, shownFrame, 0);
+      screen.showImage(kFrameWindow, shownFrame);
+    } else {
+      screen.showImage(kFrameWindow, frame);
+    }
+    screen.showImage(kMaskWindow, mask);
+    const int key = screen.waitKey(kKeyWaitMs);
+    if (static_cast<signed char>(key & 0xFF) == kEscape) break;
+  }
+
+  background::avgFree();
+  mask.release();
+  capture.reset();
+  screen.destroyWindow(kFrameWindow);
+  screen.destroyWindow(kMaskWindow);
+  return 0;
+}
+
+}  // namespace stillmodel

@@ -1,0 +1,27 @@
+#pragma once
+// Small pieces every program's entry point and driver share.
+
+#include "suite/console.hpp"
+
+#include <opencv2/core.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace suite {
+
+// argv[1] .. argv[argc - 1].
+std::vector<std::string> argumentsOf(int argc, char** argv);
+
+// Runs a program's driver and turns an escaping exception (a failed library
+// argument check, memory exhaustion) into a message on standard error and
+// exit status 1 instead of an abort.
+int runGuarded(const std::function<int()>& driver);
+
+// The video programs size everything from their first frame. A later frame
+// of another size cannot be fed to the models; this prints
+// "Frame size changed from WxH to WxH; stopping\n" and returns false.
+bool frameKeepsSize(const cv::Mat& frame, cv::Size firstSize, Console& console);
+
+}  // namespace suite

@@ -1,0 +1,31 @@
+#include "suite/program.hpp"
+
+#include <cstdio>
+#include <exception>
+
+namespace suite {
+
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+int runGuarded(const std::function<int()>& driver) {
+  try {
+    return driver();
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "error: %s\n", e.what());
+    return 1;
+  }
+}
+
+bool frameKeepsSize(const cv::Mat& frame, cv::Size firstSize, Console& console) {
+  if (frame.size() == firstSize) return true;
+  console.print("Frame size changed from %dx%d to %dx%d; stopping\n", firstSize.width, firstSize.height, frame.cols,
+                frame.rows);
+  return false;
+}
+
+}  // namespace suite

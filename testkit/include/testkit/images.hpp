@@ -1,0 +1,25 @@
+#pragma once
+// Picture builders and image comparisons for tests.
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <string>
+
+namespace testkit {
+
+// Same size, type and every element equal; the message names the first
+// differing pixel and the number of differing elements.
+::testing::AssertionResult sameImage(const cv::Mat& expected, const cv::Mat& actual);
+
+// Number of elements (pixels times channels) that differ.
+int countDifferent(const cv::Mat& a, const cv::Mat& b);
+
+// A colourful picture with smooth gradients and blocks of varied hue and
+// saturation; deterministic for a seed.
+cv::Mat colourfulPicture(cv::Size size, unsigned seed);
+
+// Writes a picture (PNG unless the name says otherwise); throws on failure.
+void writePicture(const std::string& path, const cv::Mat& picture);
+
+}  // namespace testkit

@@ -1,0 +1,24 @@
+#pragma once
+// A fresh folder under the system's temporary directory, removed with
+// everything in it when the object goes.
+
+#include <string>
+
+namespace testkit {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace testkit

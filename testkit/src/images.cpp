@@ -1,0 +1,63 @@
+#include "testkit/images.hpp"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <sstream>
+#include <stdexcept>
+
+namespace testkit {
+
+int countDifferent(const cv::Mat& a, const cv::Mat& b) {
+  CV_Assert(a.size() == b.size() && a.type() == b.type());
+  cv::Mat diff;
+  cv::compare(a.reshape(1), b.reshape(1), diff, cv::CMP_NE);
+  return cv::countNonZero(diff);
+}
+
+::testing::AssertionResult sameImage(const cv::Mat& expected, const cv::Mat& actual) {
+  if (expected.size() != actual.size() || expected.type() != actual.type()) {
+    std::ostringstream msg;
+    msg << "size/type differ: expected " << expected.cols << "x" << expected.rows << " type " << expected.type()
+        << ", actual " << actual.cols << "x" << actual.rows << " type " << actual.type();
+    return ::testing::AssertionFailure() << msg.str();
+  }
+  if (expected.empty()) return ::testing::AssertionSuccess();
+  cv::Mat diff;
+  cv::compare(expected.reshape(1), actual.reshape(1), diff, cv::CMP_NE);
+  const int count = cv::countNonZero(diff);
+  if (count == 0) return ::testing::AssertionSuccess();
+  cv::Point where;
+  cv::minMaxLoc(diff, nullptr, nullptr, nullptr, &where);
+  return ::testing::AssertionFailure() << count << " elements differ; first at column " << where.x / expected.channels()
+                                       << ", row " << where.y;
+}
+
+cv::Mat colourfulPicture(cv::Size size, unsigned seed) {
+  cv::Mat hsv(size, CV_8UC3);
+  for (int y = 0; y < size.height; ++y) {
+    auto* row = hsv.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < size.width; ++x) {
+      row[x] = cv::Vec3b(static_cast<uchar>((x * 180 / std::max(1, size.width) + seed * 13) % 180),
+                         static_cast<uchar>(40 + (y * 200 / std::max(1, size.height))),
+                         static_cast<uchar>(80 + ((x + y) % 150)));
+    }
+  }
+  cv::RNG rng(seed * 977u + 5u);
+  const int blocks = 6 + size.area() / 4000;
+  for (int i = 0; i < blocks; ++i) {
+    const cv::Point p(rng.uniform(0, std::max(1, size.width)), rng.uniform(0, std::max(1, size.height)));
+    const cv::Size s(rng.uniform(2, std::max(3, size.width / 4)), rng.uniform(2, std::max(3, size.height / 4)));
+    cv::rectangle(hsv, cv::Rect(p, s), cv::Scalar(rng.uniform(0, 180), rng.uniform(0, 256), rng.uniform(30, 256)),
+                  cv::FILLED);
+  }
+  cv::Mat bgr;
+  cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
+  return bgr;
+}
+
+void writePicture(const std::string& path, const cv::Mat& picture) {
+  if (!cv::imwrite(path, picture)) throw std::runtime_error("could not write " + path);
+}
+
+}  // namespace testkit

@@ -1,0 +1,54 @@
+#pragma once
+// Synthetic demo and test clips: a still, textured scene with a little
+// sensor noise, and objects that enter, move and come to rest. Every frame
+// is a pure function of the settings and its index, so tests can rebuild the
+// exact frame a program read.
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace clipgen {
+
+struct ClipSettings {
+  int frames = 150;         // number of frames written
+  int width = 640;          // pixels; must be even for the AVI writer
+  int height = 480;         // pixels; must be even for the AVI writer
+  std::uint32_t seed = 1;   // scene texture, object paths and noise
+  double noiseSigma = 2.0;  // standard deviation of the per-frame noise, grey levels
+  int objects = 3;          // moving objects
+  int firstEntry = 40;      // frame at which the first object starts to enter
+  double fps = 30.0;        // frame rate stored in the file
+};
+
+class SceneGenerator {
+ public:
+  explicit SceneGenerator(const ClipSettings& settings);
+  // Frame `index` (0-based), 8-bit BGR.
+  cv::Mat frame(int index) const;
+  // The scene without objects and without noise.
+  const cv::Mat& background() const { return background_; }
+
+ private:
+  struct Mover {
+    cv::Point2d from, to;  // centre at entry and at rest
+    int start = 0;         // first frame of the movement
+    int duration = 1;      // frames from entry to rest
+    cv::Size2d halfSize;   // half width and height of the ellipse
+    cv::Scalar colour;
+  };
+  ClipSettings settings_;
+  cv::Mat background_;
+  std::vector<Mover> movers_;
+};
+
+// Writes frames losslessly (FFV1 in AVI). False when the writer cannot be
+// opened, a frame has another size than the first, or a size is odd.
+bool writeFrames(const std::string& path, const std::vector<cv::Mat>& frames, double fps = 30.0);
+
+// Writes the clip the settings describe. Same failures as writeFrames.
+bool writeClip(const std::string& path, const ClipSettings& settings);
+
+}  // namespace clipgen
