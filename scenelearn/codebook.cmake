@@ -1,0 +1,12 @@
+# The codebook background model: one short list of colour boxes per pixel.
+add_library(codebook src/codebook.cpp)
+add_library(suite::codebook ALIAS codebook)
+target_include_directories(codebook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+target_link_libraries(codebook PUBLIC opencv_core)
+suite_warnings(codebook)
+
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/codebook_test.cpp)
+  suite_add_test(NAME codebook_test
+    SOURCES tests/codebook_test.cpp
+    LIBS codebook)
+endif()

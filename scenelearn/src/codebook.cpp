@@ -1,0 +1,93 @@
+#include "scenelearn/codebook.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+namespace scenelearn {
+
+CodeBook::CodeBook(const CodeBook& other) : updateCount(other.updateCount) {
+  if (other.spilled()) {
+    // Only as much room as the copy needs.
+    if (other.count_ > kInlineElements) {
+      auto* block = static_cast<CodeElement*>(std::malloc(other.count_ * sizeof(CodeElement)));
+      if (block == nullptr) throw std::bad_alloc();
+      std::copy(other.begin(), other.end(), block);
+      setHeap(block);
+      capacity_ = other.count_;
+    } else {
+      std::copy(other.begin(), other.end(), store_.inlined);
+    }
+  } else {
+    store_ = other.store_;
+  }
+  count_ = other.count_;
+}
+
+CodeBook& CodeBook::operator=(const CodeBook& other) {
+  if (this != &other) {
+    CodeBook copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+void CodeBook::grow() {
+  const std::uint32_t capacity = capacity_ * 2;
+  auto* block = static_cast<CodeElement*>(std::malloc(capacity * sizeof(CodeElement)));
+  if (block == nullptr) throw std::bad_alloc();
+  std::copy(begin(), end(), block);
+  release();
+  setHeap(block);
+  capacity_ = capacity;
+}
+
+void CodeBook::release() noexcept {
+  if (spilled()) std::free(heap());
+  capacity_ = kInlineElements;
+}
+
+void CodeBook::truncate(std::size_t n) noexcept {
+  if (n > count_) return;
+  if (spilled() && n <= kInlineElements) {
+    CodeElement* block = heap();
+    std::copy(block, block + n, store_.inlined);
+    std::free(block);
+    capacity_ = kInlineElements;
+  }
+  count_ = static_cast<std::uint32_t>(n);
+}
+
+int cbClearStale(CodeBook& book) {
+  const int threshold = book.updateCount >> 1;
+  const std::size_t before = book.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < before; ++i) {
+    if (book[i].longestMiss > threshold) continue;
+    CodeElement e = book[i];
+    e.lastMatch = 0;
+    e.longestMiss = 0;
+    book[kept++] = e;
+  }
+  book.truncate(kept);
+  book.updateCount = 0;
+  return static_cast<int>(before - kept);
+}
+
+int cbCountForeground(const CodeBookArray& books, const cv::Mat& image, int channelCount, const int* lowSide,
+                      const int* highSide) {
+  CV_Assert(image.type() == CV_8UC3);
+  CV_Assert(image.total() == books.size());
+  CV_Assert(channelCount >= 1 && channelCount <= 3);
+  int count = 0;
+  const CodeBook* book = books.data();
+  for (int y = 0; y < image.rows; ++y) {
+    const std::uint8_t* p = image.ptr<std::uint8_t>(y);
+    for (int x = 0; x < image.cols; ++x, p += 3, ++book)
+      count += cbForeground(p, *book, channelCount, lowSide, highSide) != 0;
+  }
+  return count;
+}
+
+}  // namespace scenelearn
