@@ -150,6 +150,9 @@ void avgResetProcessState() {
   s.firstFrame = true;
   for (ModelSet& set : s.sets) set.learnCount = 0.00001f;
 }
+const cv::Mat& avgMeanImage() { return state().sets[0].meanImage; }
+const cv::Mat& avgMeanDiffImage() { return state().sets[0].meanDiffImage; }
+float avgLearnCount() { return state().sets[0].learnCount; }
 }  // namespace testing
 
 }  // namespace background

@@ -1,1 +1,177 @@
+#include "background/avg_background.hpp"
+
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace {
+
+using background::avgAllocate;
+using background::avgFinishLearning;
+using background::avgForeground;
+using background::avgFree;
+using background::avgIsAllocated;
+using background::avgLearnFrame;
+using background::avgScaleHigh;
+using background::avgScaleLow;
+
+const cv::Size kSize(8, 6);
+
+cv::Mat uniformFrame(cv::Vec3b value) { return cv::Mat(kSize, CV_8UC3, cv::Scalar(value[0], value[1], value[2])); }
+
+// Runs allocate, learns the frames and finishes, from a fresh process state.
+void learn(const std::vector<cv::Mat>& frames) {
+  background::testing::avgResetProcessState();
+  avgAllocate(frames.empty() ? uniformFrame({0, 0, 0}) : frames.front());
+  for (const cv::Mat& f : frames) avgLearnFrame(f, 0);
+  avgFinishLearning();
+}
+
+uchar classify(cv::Vec3b value) {
+  cv::Mat mask(kSize, CV_8UC1, cv::Scalar(77));  // stale contents must not matter
+  avgForeground(uniformFrame(value), mask, 0);
+  EXPECT_EQ(cv::countNonZero(mask != mask.at<uchar>(0, 0)), 0) << "uniform frame gave a mixed mask";
+  return mask.at<uchar>(0, 0);
+}
+
+class AvgBackgroundTest : public ::testing::Test {
+ protected:
+  void TearDown() override { avgFree(); }
+};
+
+// With nothing or a single frame learned the sums stay zero: mean 0, mean
+// difference 1, so the band of every channel is [-6, 7).
+TEST_F(AvgBackgroundTest, FinishingWithoutLearnedDifferencesGivesTheFixedBand) {
+  for (int learned : {0, 1}) {
+    SCOPED_TRACE(learned);
+    learn(std::vector<cv::Mat>(static_cast<size_t>(learned), uniformFrame({120, 130, 140})));
+    EXPECT_FLOAT_EQ(background::testing::avgLearnCount(), 0.00001f);
+    EXPECT_EQ(classify({6, 200, 200}), 0) << "one channel below 7 keeps the pixel in the background";
+    EXPECT_EQ(classify({200, 200, 6}), 0);
+    EXPECT_EQ(classify({7, 7, 7}), 255) << "7 is the excluded upper bound";
+    EXPECT_EQ(classify({0, 0, 0}), 0);
+  }
+}
+
+struct BandCase {
+  const char* name;
+  cv::Vec3b value;
+  uchar expected;
+};
+
+// A perfectly still run: every mean difference is exactly 1, the band of a
+// channel is [mean - 6, mean + 7). Mean here is (100, 150, 200).
+TEST_F(AvgBackgroundTest, StillSceneBandsIncludeLowerAndExcludeUpperBound) {
+  learn(std::vector<cv::Mat>(10, uniformFrame({100, 150, 200})));
+  const BandCase cases[] = {
+      {"the mean itself", {100, 150, 200}, 0},
+      {"every channel on its upper bound", {107, 157, 207}, 255},
+      {"every channel just under the upper bound", {106, 156, 206}, 0},
+      {"every channel on its lower bound", {94, 144, 194}, 0},
+      {"every channel just under the lower bound", {93, 143, 193}, 255},
+      {"two channels far out, one inside", {0, 255, 200}, 0},
+      {"two channels far out, the third on its upper bound", {0, 255, 207}, 255},
+  };
+  for (const BandCase& c : cases) EXPECT_EQ(classify(c.value), c.expected) << c.name;
+}
+
+TEST_F(AvgBackgroundTest, FirstLearnedFrameOfTheProcessOnlySeedsThePreviousFrame) {
+  // A black first frame, then 99 frames at 100. The black frame is not
+  // summed, but the step from it to the second frame is a learned difference.
+  std::vector<cv::Mat> frames(1, uniformFrame({0, 0, 0}));
+  frames.insert(frames.end(), 99, uniformFrame({100, 100, 100}));
+  learn(frames);
+  EXPECT_FLOAT_EQ(background::testing::avgLearnCount(), 99.00001f);
+  const double reciprocal = 1.0 / static_cast<double>(99.00001f);
+  EXPECT_FLOAT_EQ(background::testing::avgMeanImage().at<cv::Vec3f>(0, 0)[1], static_cast<float>(9900 * reciprocal));
+  EXPECT_FLOAT_EQ(background::testing::avgMeanDiffImage().at<cv::Vec3f>(0, 0)[1],
+                  static_cast<float>(100 * reciprocal) + 1.0f);
+  // Band [100 - 6 * 2.0101, 100 + 7 * 2.0101): 87 lies below it. Had the
+  // black frame been summed (mean 99, difference 2), 87 would be inside.
+  EXPECT_EQ(classify({87, 87, 87}), 255);
+  EXPECT_EQ(classify({88, 88, 88}), 0);
+}
+
+TEST_F(AvgBackgroundTest, FirstFrameFlagIsNotRestoredByFreeAndAllocate) {
+  learn({uniformFrame({0, 0, 0})});
+  avgFree();
+  avgAllocate(uniformFrame({0, 0, 0}));
+  avgLearnFrame(uniformFrame({50, 50, 50}), 0);  // now counted: |50 - 0| enters the differences
+  avgFinishLearning();
+  EXPECT_FLOAT_EQ(background::testing::avgLearnCount(), 1.00001f);
+  const cv::Vec3f diff = background::testing::avgMeanDiffImage().at<cv::Vec3f>(0, 0);
+  EXPECT_FLOAT_EQ(diff[0], static_cast<float>(50.0 / 1.00001f + 1.0));
+}
+
+TEST_F(AvgBackgroundTest, HundredLearningFramesDivideNinetyNineFramesBySinglePrecisionCount) {
+  cv::RNG rng(5);
+  std::vector<cv::Mat> frames;
+  for (int i = 0; i < 100; ++i) {
+    cv::Mat f(kSize, CV_8UC3);
+    rng.fill(f, cv::RNG::UNIFORM, 0, 256);
+    frames.push_back(f);
+  }
+  learn(frames);
+  cv::Mat sum = cv::Mat::zeros(kSize, CV_32FC3), diffSum = cv::Mat::zeros(kSize, CV_32FC3);
+  for (int i = 1; i < 100; ++i) {
+    cv::Mat cur, prev;
+    frames[i].convertTo(cur, CV_32F);
+    frames[i - 1].convertTo(prev, CV_32F);
+    sum += cur;
+    diffSum += cv::abs(cur - prev);
+  }
+  const double reciprocal = 1.0 / static_cast<double>(99.00001f);
+  cv::Mat mean, meanDiff;
+  sum.convertTo(mean, -1, reciprocal);
+  diffSum.convertTo(meanDiff, -1, reciprocal);
+  meanDiff += cv::Scalar::all(1.0);
+  EXPECT_EQ(cv::norm(mean, background::testing::avgMeanImage(), cv::NORM_INF), 0.0);
+  EXPECT_EQ(cv::norm(meanDiff, background::testing::avgMeanDiffImage(), cv::NORM_INF), 0.0);
+}
+
+struct ScaleCase {
+  const char* name;
+  float high, low;
+  cv::Vec3b value;
+  uchar expected;
+};
+
+// Mean 100 and mean difference 1 on every channel; the factors move the bounds.
+TEST_F(AvgBackgroundTest, FactorsMoveTheBounds) {
+  const ScaleCase cases[] = {
+      {"raised high factor admits 109", 9.5f, 6.0f, {109, 109, 109}, 0},
+      {"raised high factor still excludes its bound", 9.0f, 6.0f, {109, 109, 109}, 255},
+      {"raised low factor admits 90", 7.0f, 10.0f, {90, 90, 90}, 0},
+      {"lowered low factor rejects 94", 7.0f, 5.0f, {94, 94, 94}, 255},
+      {"high factor below the lower bound: nothing is inside", -7.0f, 6.0f, {94, 94, 94}, 255},
+      {"crossed bounds reject even the mean", -7.0f, 6.0f, {100, 100, 100}, 255},
+  };
+  learn(std::vector<cv::Mat>(5, uniformFrame({100, 100, 100})));
+  for (const ScaleCase& c : cases) {
+    avgScaleHigh(c.high, 0);
+    avgScaleLow(c.low, 0);
+    EXPECT_EQ(classify(c.value), c.expected) << c.name;
+  }
+}
+
+TEST_F(AvgBackgroundTest, FreeIsHarmlessBeforeAllocateAndTwice) {
+  background::testing::avgResetProcessState();
+  avgFree();
+  EXPECT_FALSE(avgIsAllocated());
+  avgAllocate(uniformFrame({0, 0, 0}));
+  EXPECT_TRUE(avgIsAllocated());
+  avgFree();
+  avgFree();
+  EXPECT_FALSE(avgIsAllocated());
+  EXPECT_TRUE(background::testing::avgMeanImage().empty());
+}
+
+TEST_F(AvgBackgroundTest, FrameOfAnotherSizeFailsInTheArgumentCheck) {
+  learn({uniformFrame({1, 2, 3})});
+  cv::Mat mask;
+  EXPECT_THROW(avgForeground(cv::Mat(3, 3, CV_8UC3, cv::Scalar::all(0)), mask, 0), cv::Exception);
+  EXPECT_THROW(avgLearnFrame(cv::Mat(kSize, CV_8UC1, cv::Scalar::all(0)), 0), cv::Exception);
+}
+
+}  // namespace

@@ -1,1 +1,192 @@
+#include "stillmodel/still_model.hpp"
+
+#include "background/avg_background.hpp"
+#include "clipgen/clipgen.hpp"
+#include "testkit/fake_sources.hpp"
+#include "testkit/images.hpp"
+#include "testkit/scripted_screen.hpp"
+#include "testkit/temp_dir.hpp"
+
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <fstream>
+
+namespace {
+
+constexpr int kEscape = 27;
+
+clipgen::ClipSettings smallClip(int frames) {
+  clipgen::ClipSettings s;
+  s.frames = frames;
+  s.width = 64;
+  s.height = 48;
+  s.firstEntry = 60;  // objects are moving by frame 100
+  s.seed = 3;
+  return s;
+}
+
+// Serves one list of frames for any file name.
+class ListOpener final : public suite::SourceOpener {
+ public:
+  ListOpener(std::vector<cv::Mat> frames, bool bottomUp) : frames_(std::move(frames)), bottomUp_(bottomUp) {}
+  std::unique_ptr<suite::VideoSource> openCamera(int) override { return nullptr; }
+  std::unique_ptr<suite::VideoSource> openFile(const std::string&) override {
+    return std::make_unique<testkit::FrameListSource>(frames_, bottomUp_);
+  }
+
+ private:
+  std::vector<cv::Mat> frames_;
+  bool bottomUp_;
+};
+
+struct DriverRun {
+  int status = -99;
+  std::string text;
+  testkit::ScriptedScreen screen;
+};
+
+class StillModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { background::testing::avgResetProcessState(); }
+
+  void runOn(DriverRun& run, const std::vector<std::string>& args, suite::SourceOpener& sources) {
+    suite::RecordingConsole console;
+    run.status = stillmodel::runStillModel(args, run.screen, console, sources);
+    run.text = console.text();
+  }
+  void runOnFile(DriverRun& run, const std::vector<std::string>& args) {
+    testkit::FakeSourceOpener sources;
+    runOn(run, args, sources);
+  }
+
+  std::string writeClip(int frames) {
+    const std::string path = dir_.file("clip" + std::to_string(frames) + ".avi");
+    EXPECT_TRUE(clipgen::writeClip(path, smallClip(frames)));
+    return path;
+  }
+
+  // What the model gives for frame `index` after learning frames 0..99.
+  static cv::Mat expectedMask(const std::vector<cv::Mat>& frames, int index) {
+    background::testing::avgResetProcessState();
+    background::avgAllocate(frames[0]);
+    for (int i = 0; i < stillmodel::kLearnFrames; ++i) background::avgLearnFrame(frames[i], 0);
+    background::avgFinishLearning();
+    cv::Mat mask;
+    background::avgForeground(frames[index], mask, 0);
+    cv::threshold(mask, mask, 15, 255, cv::THRESH_BINARY);
+    background::avgFree();
+    return mask;
+  }
+
+  static std::vector<cv::Mat> framesOf(int count) {
+    const clipgen::SceneGenerator scene(smallClip(count));
+    std::vector<cv::Mat> frames;
+    for (int i = 0; i < count; ++i) frames.push_back(scene.frame(i));
+    return frames;
+  }
+
+  testkit::TempDir dir_;
+};
+
+TEST_F(StillModelTest, HundredFramesAreAllLearnedAndNothingIsPrinted) {
+  DriverRun run;
+  runOnFile(run, {writeClip(100)});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.text, "");
+  ASSERT_EQ(run.screen.shown("Mask").size(), 100u);
+  for (const cv::Mat& mask : run.screen.shown("Mask")) ASSERT_EQ(cv::countNonZero(mask), 0);
+  EXPECT_FALSE(background::avgIsAllocated());
+}
+
+TEST_F(StillModelTest, FrameHundredFinishesTheModelAndIsClassified) {
+  DriverRun run;
+  runOnFile(run, {writeClip(101), "ignored", "arguments"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.text, "Background model is created!\n");
+  const auto& masks = run.screen.shown("Mask");
+  ASSERT_EQ(masks.size(), 101u);
+  const cv::Mat expected = expectedMask(framesOf(101), 100);
+  EXPECT_GT(cv::countNonZero(expected), 0) << "the fixture should have moving objects at frame 100";
+  EXPECT_TRUE(testkit::sameImage(expected, masks.back()));
+  EXPECT_TRUE(testkit::sameImage(framesOf(101).back(), run.screen.shown("AvgBack").back()));
+}
+
+TEST_F(StillModelTest, WindowsKeysAndOrderOfCalls) {
+  DriverRun run;
+  runOnFile(run, {writeClip(3)});
+  const std::vector<std::string> expected = {
+      "create AvgBack 1", "create Mask 1", "show AvgBack", "show Mask", "wait 33", "show AvgBack", "show Mask",
+      "wait 33",          "show AvgBack",  "show Mask",    "wait 33",   "destroy AvgBack", "destroy Mask"};
+  EXPECT_EQ(run.screen.log(), expected);
+}
+
+struct KeyCase {
+  const char* name;
+  int key;          // pressed at the sixth wait
+  size_t expectedFrames;
+};
+
+TEST_F(StillModelTest, OnlyEscapeOnTheLowEightBitsEndsTheRun) {
+  const std::string clip = writeClip(12);
+  const KeyCase cases[] = {
+      {"escape during learning", kEscape, 6},
+      {"escape with modifier bits above the low byte", 0x10001B, 6},
+      {"another key is ignored", 'q', 12},
+      {"escape in the second byte only", 0x1B00, 12},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    background::testing::avgResetProcessState();
+    DriverRun run;
+    run.screen.setKeySource([&](int wait) { return wait == 5 ? c.key : -1; });
+    runOnFile(run, {clip});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.screen.shown("AvgBack").size(), c.expectedFrames);
+    EXPECT_FALSE(background::avgIsAllocated()) << "the model is released on every way out";
+    EXPECT_EQ(run.screen.destroyed(), (std::vector<std::string>{"AvgBack", "Mask"}));
+  }
+}
+
+TEST_F(StillModelTest, UnopenableInputEndsQuietlyWithStatusZero) {
+  const std::string garbage = dir_.file("garbage.avi");
+  std::ofstream(garbage) << "this is not a video";
+  const std::vector<std::vector<std::string>> argumentLists = {{}, {dir_.file("missing.avi")}, {garbage}};
+  for (const auto& args : argumentLists) {
+    SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
+    DriverRun run;
+    runOnFile(run, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.text, "");
+    EXPECT_TRUE(run.screen.showOrder().empty());
+    EXPECT_EQ(run.screen.waits(), 0);
+  }
+}
+
+TEST_F(StillModelTest, BottomUpFramesAreShownTurnedWithTheirMask) {
+  std::vector<cv::Mat> frames = framesOf(101);
+  const cv::Mat expected = expectedMask(frames, 100);
+  background::testing::avgResetProcessState();
+  ListOpener sources(frames, true);
+  DriverRun run;
+  runOn(run, {"clip.avi"}, sources);
+  cv::Mat turnedFrame, turnedMask;
+  cv::flip(frames.back(), turnedFrame, 0);
+  cv::flip(expected, turnedMask, 0);
+  EXPECT_TRUE(testkit::sameImage(turnedFrame, run.screen.shown("AvgBack").back()));
+  EXPECT_TRUE(testkit::sameImage(turnedMask, run.screen.shown("Mask").back()));
+}
+
+TEST_F(StillModelTest, FrameOfAnotherSizeStopsTheRunCleanly) {
+  std::vector<cv::Mat> frames = framesOf(4);
+  frames[2] = cv::Mat(30, 40, CV_8UC3, cv::Scalar::all(9));
+  ListOpener sources(frames, false);
+  DriverRun run;
+  runOn(run, {"clip.avi"}, sources);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.text, "Frame size changed from 64x48 to 40x30; stopping\n");
+  EXPECT_EQ(run.screen.shown("Mask").size(), 2u);
+  EXPECT_FALSE(background::avgIsAllocated());
+}
+
+}  // namespace

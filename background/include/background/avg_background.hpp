@@ -60,6 +60,10 @@ namespace testing {
 // Restores the start-of-process state, including the first-frame flag, so
 // that one test process can run several independent learning runs.
 void avgResetProcessState();
+// The model's images of camera 0 (CV_32FC3) and its frame count, for tests.
+const cv::Mat& avgMeanImage();
+const cv::Mat& avgMeanDiffImage();
+float avgLearnCount();
 }  // namespace testing
 
 }  // namespace background
