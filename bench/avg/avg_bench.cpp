@@ -1,0 +1,103 @@
+// Average-difference model per 640 x 480 frame, beside MOG2 on the same
+// frames, single-threaded. Prints each of ours as a ratio of MOG2's time.
+
+#include "background/avg_background.hpp"
+#include "clipgen/clipgen.hpp"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/video/background_segm.hpp>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 64;
+
+const std::vector<cv::Mat>& demoFrames() {
+  static const std::vector<cv::Mat> frames = [] {
+    clipgen::ClipSettings s;  // 640 x 480
+    s.firstEntry = 0;         // objects moving from the first frame on
+    const clipgen::SceneGenerator scene(s);
+    std::vector<cv::Mat> out;
+    for (int i = 0; i < kFrames; ++i) out.push_back(scene.frame(20 + i));
+    return out;
+  }();
+  return frames;
+}
+
+void BM_Mog2Apply(benchmark::State& state) {
+  const auto& frames = demoFrames();
+  cv::Ptr<cv::BackgroundSubtractorMOG2> mog2 = cv::createBackgroundSubtractorMOG2();
+  cv::Mat mask;
+  for (int i = 0; i < 30; ++i) mog2->apply(frames[i % kFrames], mask);  // past its start-up
+  size_t i = 0;
+  for (auto _ : state) {
+    mog2->apply(frames[i++ % kFrames], mask);
+    benchmark::DoNotOptimize(mask.data);
+  }
+}
+BENCHMARK(BM_Mog2Apply)->Unit(benchmark::kMicrosecond);
+
+void BM_AvgLearnFrame(benchmark::State& state) {
+  const auto& frames = demoFrames();
+  background::testing::avgResetProcessState();
+  background::avgAllocate(frames[0]);
+  size_t i = 0;
+  for (auto _ : state) background::avgLearnFrame(frames[i++ % kFrames], 0);
+  background::avgFree();
+}
+BENCHMARK(BM_AvgLearnFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_AvgForeground(benchmark::State& state) {
+  const auto& frames = demoFrames();
+  background::testing::avgResetProcessState();
+  background::avgAllocate(frames[0]);
+  for (int i = 0; i < 30; ++i) background::avgLearnFrame(frames[i], 0);
+  background::avgFinishLearning();
+  cv::Mat mask(frames[0].size(), CV_8UC1);
+  size_t i = 0;
+  for (auto _ : state) {
+    background::avgForeground(frames[i++ % kFrames], mask, 0);
+    benchmark::DoNotOptimize(mask.data);
+  }
+  background::avgFree();
+}
+BENCHMARK(BM_AvgForeground)->Unit(benchmark::kMicrosecond);
+
+// Keeps the time per iteration of every benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double time(const std::string& name) const {
+    const auto it = times_.find(name);
+    return it == times_.end() ? 0.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double mog2 = reporter.time("BM_Mog2Apply");
+  if (mog2 > 0) {
+    std::printf("avgLearnFrame / MOG2 apply: %.3f (goal <= 0.5)\n", reporter.time("BM_AvgLearnFrame") / mog2);
+    std::printf("avgForeground / MOG2 apply: %.3f (goal <= 0.5)\n", reporter.time("BM_AvgForeground") / mog2);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
