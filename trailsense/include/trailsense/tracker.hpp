@@ -1,0 +1,26 @@
+#pragma once
+// trailsense: reads a camera or a video file, feeds every frame to the
+// motion-template routine and shows the result in the window "Motion".
+// Any key ends it; the exit status is always 0.
+
+#include "suite/console.hpp"
+#include "suite/screen.hpp"
+#include "suite/video_source.hpp"
+
+#include <string>
+#include <vector>
+
+namespace trailsense {
+
+// Grey-level difference above which a pixel counts as moving.
+constexpr int kDiffThreshold = 30;
+// Key wait per frame, milliseconds.
+constexpr int kKeyWaitMs = 10;
+
+// `args` are the command-line arguments after the program name: none opens
+// camera 0, one single decimal digit opens that camera, any other single
+// argument is a video file, and two or more open nothing (a failure).
+int runTracker(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& console,
+               suite::SourceOpener& sources);
+
+}  // namespace trailsense
