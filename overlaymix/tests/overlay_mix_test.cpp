@@ -1,0 +1,168 @@
+// The blend through the driver, with picture files written by the test and
+// the screen scripted: what "Alpha_blend" shows is compared with a blend
+// computed pixel by pixel here.
+
+#include "overlaymix/overlay_mix.hpp"
+#include "overlaymix/region_blend.hpp"
+
+#include "testkit/images.hpp"
+#include "testkit/scripted_screen.hpp"
+#include "testkit/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Straightforward reference: every offset of the rectangle whose pixel lies
+// inside both pictures is blended, the rest is left alone.
+cv::Mat expectedBlend(const cv::Mat& first, const cv::Mat& second, cv::Rect rect, double alpha, double beta) {
+  cv::Mat out = first.clone();
+  for (int dy = 0; dy < rect.height; ++dy) {
+    for (int dx = 0; dx < rect.width; ++dx) {
+      const int x = rect.x + dx;
+      const int y = rect.y + dy;
+      if (x < 0 || y < 0 || x >= first.cols || y >= first.rows || dx >= second.cols || dy >= second.rows) continue;
+      for (int c = 0; c < 3; ++c) {
+        const double v = first.at<cv::Vec3b>(y, x)[c] * alpha + second.at<cv::Vec3b>(dy, dx)[c] * beta;
+        out.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<uchar>(cvRound(v));
+      }
+    }
+  }
+  return out;
+}
+
+class OverlayMixRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    first = testkit::colourfulPicture(cv::Size(64, 48), 3);
+    second = testkit::colourfulPicture(cv::Size(40, 30), 8);
+    testkit::writePicture(dir.file("first.png"), first);
+    testkit::writePicture(dir.file("second.png"), second);
+  }
+
+  // Runs the driver on the two files with the rectangle and weights given.
+  int run(cv::Rect r, const std::string& alpha, const std::string& beta) {
+    return run({dir.file("first.png"), dir.file("second.png"), std::to_string(r.x), std::to_string(r.y),
+                std::to_string(r.width), std::to_string(r.height), alpha, beta});
+  }
+  int run(const std::vector<std::string>& args) { return overlaymix::runOverlayMix(args, screen, console); }
+
+  cv::Mat shownPicture() const {
+    const auto& images = screen.shown("Alpha_blend");
+    return images.size() == 1 ? images[0] : cv::Mat();
+  }
+
+  testkit::TempDir dir;
+  cv::Mat first, second;
+  testkit::ScriptedScreen screen{{'x'}};
+  suite::RecordingConsole console;
+};
+
+struct WeightCase {
+  const char* name;
+  const char* alpha;
+  const char* beta;
+};
+
+class OverlayMixWeights : public OverlayMixRun, public ::testing::WithParamInterface<WeightCase> {};
+
+TEST_P(OverlayMixWeights, ShowsTheBlendedFirstPicture) {
+  const cv::Rect rect(10, 5, 30, 20);
+  EXPECT_EQ(run(rect, GetParam().alpha, GetParam().beta), 0);
+  EXPECT_TRUE(testkit::sameImage(
+      expectedBlend(first, second, rect, std::atof(GetParam().alpha), std::atof(GetParam().beta)), shownPicture()));
+  EXPECT_EQ(console.text(), "");
+  EXPECT_EQ(screen.log(), (std::vector<std::string>{"create Alpha_blend 1", "show Alpha_blend", "wait 0",
+                                                    "destroy Alpha_blend"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Weights, OverlayMixWeights,
+                         ::testing::Values(WeightCase{"FirstOnly", "1", "0"}, WeightCase{"SecondOnly", "0", "1"},
+                                           WeightCase{"BothSaturate", "1", "1"},
+                                           WeightCase{"NegativeClamps", "-1", "0.5"},
+                                           WeightCase{"Fractions", "0.75", "0.5"},
+                                           WeightCase{"TrailingText", "0.5abc", "0.25xyz"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OverlayMixRun, FirstOnlyWeightLeavesThePictureAsLoaded) {
+  EXPECT_EQ(run(cv::Rect(10, 5, 30, 20), "1", "0"), 0);
+  EXPECT_TRUE(testkit::sameImage(first, shownPicture()));
+}
+
+TEST_F(OverlayMixRun, SecondOnlyWeightCopiesTheSecondPicturesCorner) {
+  EXPECT_EQ(run(cv::Rect(20, 10, 30, 25), "0", "1"), 0);
+  EXPECT_TRUE(testkit::sameImage(second(cv::Rect(0, 0, 30, 25)), shownPicture()(cv::Rect(20, 10, 30, 25))));
+}
+
+TEST_F(OverlayMixRun, GreyFileIsBlendedAsColour) {
+  cv::Mat grey;
+  cv::cvtColor(second, grey, cv::COLOR_BGR2GRAY);
+  testkit::writePicture(dir.file("second.png"), grey);
+  EXPECT_EQ(run(cv::Rect(4, 4, 20, 20), "0", "1"), 0);
+  cv::Mat greyAsColour;
+  cv::cvtColor(grey, greyAsColour, cv::COLOR_GRAY2BGR);
+  EXPECT_TRUE(testkit::sameImage(expectedBlend(first, greyAsColour, cv::Rect(4, 4, 20, 20), 0, 1), shownPicture()));
+}
+
+struct RectCase {
+  const char* name;
+  cv::Rect rect;  // first picture 64 x 48, second 40 x 30
+};
+
+class OverlayMixRects : public OverlayMixRun, public ::testing::WithParamInterface<RectCase> {};
+
+TEST_P(OverlayMixRects, BlendsOnlyThePartInsideBothPictures) {
+  EXPECT_EQ(run(GetParam().rect, "0.5", "0.5"), 0);
+  EXPECT_TRUE(testkit::sameImage(expectedBlend(first, second, GetParam().rect, 0.5, 0.5), shownPicture()));
+  EXPECT_EQ(console.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rects, OverlayMixRects,
+    ::testing::Values(RectCase{"Inside", {5, 5, 20, 20}}, RectCase{"WholeSecond", {0, 0, 40, 30}},
+                      RectCase{"PastLeft", {-7, 3, 20, 20}}, RectCase{"PastTop", {3, -9, 20, 20}},
+                      RectCase{"PastRightOfFirst", {50, 3, 30, 20}}, RectCase{"PastBottomOfFirst", {3, 40, 20, 20}},
+                      RectCase{"WiderThanSecond", {2, 2, 55, 10}}, RectCase{"TallerThanSecond", {2, 2, 10, 45}},
+                      RectCase{"PastEveryBorder", {-5, -5, 100, 100}}, RectCase{"ZeroWidth", {5, 5, 0, 10}},
+                      RectCase{"NegativeHeight", {5, 5, 10, -3}}, RectCase{"BeyondFirst", {70, 10, 10, 10}},
+                      RectCase{"LeftOfFirst", {-30, 10, 20, 10}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClipBlendRegions, KeepsThePixelCorrespondence) {
+  const overlaymix::BlendRegions r = overlaymix::clipBlendRegions({-3, -2, 10, 10}, {64, 48}, {40, 30});
+  EXPECT_EQ(r.inFirst, cv::Rect(0, 0, 7, 8));
+  EXPECT_EQ(r.inSecond, cv::Rect(3, 2, 7, 8));
+  EXPECT_TRUE(overlaymix::clipBlendRegions({1 << 30, 0, 1 << 30, 5}, {64, 48}, {40, 30}).inFirst.empty());
+}
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;  // "F" and "S" stand for the two picture files
+};
+
+class OverlayMixArguments : public OverlayMixRun, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(OverlayMixArguments, EndSilentlyWithoutAWindow) {
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& a : args) {
+    if (a == "F") a = dir.file("first.png");
+    if (a == "S") a = dir.file("second.png");
+  }
+  EXPECT_EQ(run(args), 0);
+  EXPECT_TRUE(screen.log().empty());
+  EXPECT_EQ(console.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, OverlayMixArguments,
+    ::testing::Values(ArgumentCase{"None", {}}, ArgumentCase{"Seven", {"F", "S", "1", "1", "5", "5", "1"}},
+                      ArgumentCase{"Nine", {"F", "S", "1", "1", "5", "5", "1", "0", "extra"}},
+                      ArgumentCase{"UnreadableFirst", {"missing.png", "S", "1", "1", "5", "5", "1", "0"}},
+                      ArgumentCase{"UnreadableSecond", {"F", "missing.png", "1", "1", "5", "5", "1", "0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
