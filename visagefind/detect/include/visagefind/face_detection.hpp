@@ -1,0 +1,68 @@
+#pragma once
+// Frontal-face detection and marking for VisageFind. Uses OpenCV only, so
+// it builds and runs without any user-interface toolkit.
+//
+// Faces are searched on a grey copy of the picture reduced by
+// kReductionFactor in each direction and histogram-equalised; the
+// rectangles found there are scaled back by the same factor to place a
+// blue circle round each face on the full-size colour picture.
+
+#include <opencv2/core.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace visagefind {
+
+// The cascade file, looked for in the current working directory only.
+inline constexpr const char* kFaceCascadeFile = "haarcascade_frontalface_alt2.xml";
+
+// Picture size divided by this gives the detection size; centres and
+// radii found there are multiplied by it to get back to picture pixels.
+inline constexpr double kReductionFactor = 1.3;
+
+// Detector settings.
+inline constexpr double kScaleStep = 1.1;    // between successive window sizes
+inline constexpr int kMinNeighbours = 2;     // adjacent hits needed for a face
+inline constexpr int kDetectorFlags = 0;     // no pruning or other options
+inline const cv::Size kMinimumWindow{30, 30};  // in reduced-image pixels
+
+// Circle drawing.
+inline constexpr double kCentreFactor = 0.5;   // half the width or height
+inline constexpr double kRadiusFactor = 0.25;  // quarter of width + height
+inline const cv::Scalar kCircleColour{255, 0, 0, 0};  // blue in B, G, R order
+inline constexpr int kCircleThickness = 3;
+inline constexpr int kCircleLineType = 8;  // cv::LINE_8, 8-connected
+inline constexpr int kCircleShift = 0;
+
+// Loads kFaceCascadeFile from the current working directory. Null when the
+// file is missing or cannot be read as a cascade.
+std::unique_ptr<cv::CascadeClassifier> LoadFaceCascade();
+
+// Size of the detection copy: each side divided by kReductionFactor in
+// double precision and rounded to nearest, ties to even (640 x 480 gives
+// 492 x 369; 1 x 1 gives 1 x 1).
+cv::Size reducedSize(cv::Size picture);
+
+// The grey (BGR to grey), bilinearly reduced and equalised copy of an
+// 8-bit 3-channel BGR picture that detection runs on.
+cv::Mat reducedEqualisedGrey(const cv::Mat& picture);
+
+// A circle in picture pixels.
+struct FaceCircle {
+  cv::Point centre;
+  int radius = 0;
+};
+
+// The circle for a face rectangle found on the reduced copy: centre
+// ((x + w * 0.5) * 1.3, (y + h * 0.5) * 1.3) and radius (w + h) * 0.25 * 1.3,
+// each evaluated in double and rounded to nearest, ties to even.
+FaceCircle circleForFace(const cv::Rect& reducedRect);
+
+// Finds frontal faces on `picture` (8-bit, 3 channels, BGR; not empty) and
+// draws a blue circle, 3 pixels thick, round each one, in the detector's
+// order. Nothing else in the picture changes. Keeps no state between calls.
+void DetectAndMarkFaces(cv::Mat& picture, cv::CascadeClassifier& cascade);
+
+}  // namespace visagefind

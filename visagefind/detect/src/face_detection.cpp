@@ -1,0 +1,50 @@
+#include "visagefind/face_detection.hpp"
+
+#include <opencv2/imgproc.hpp>
+
+namespace visagefind {
+
+std::unique_ptr<cv::CascadeClassifier> LoadFaceCascade() {
+  auto cascade = std::make_unique<cv::CascadeClassifier>();
+  try {
+    if (!cascade->load(kFaceCascadeFile) || cascade->empty()) return nullptr;
+  } catch (const cv::Exception&) {
+    // A file of that name that is not a cascade makes the parser throw.
+    return nullptr;
+  }
+  return cascade;
+}
+
+cv::Size reducedSize(cv::Size picture) {
+  return {cvRound(picture.width / kReductionFactor), cvRound(picture.height / kReductionFactor)};
+}
+
+cv::Mat reducedEqualisedGrey(const cv::Mat& picture) {
+  cv::Mat grey;
+  cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+  cv::Mat reduced;
+  cv::resize(grey, reduced, reducedSize(picture.size()), 0, 0, cv::INTER_LINEAR);
+  cv::equalizeHist(reduced, reduced);
+  return reduced;
+}
+
+FaceCircle circleForFace(const cv::Rect& r) {
+  FaceCircle circle;
+  circle.centre.x = cvRound((r.x + r.width * kCentreFactor) * kReductionFactor);
+  circle.centre.y = cvRound((r.y + r.height * kCentreFactor) * kReductionFactor);
+  // Width and height are summed as integers before the scaling.
+  circle.radius = cvRound((r.width + r.height) * kRadiusFactor * kReductionFactor);
+  return circle;
+}
+
+void DetectAndMarkFaces(cv::Mat& picture, cv::CascadeClassifier& cascade) {
+  const cv::Mat reduced = reducedEqualisedGrey(picture);
+  std::vector<cv::Rect> faces;
+  cascade.detectMultiScale(reduced, faces, kScaleStep, kMinNeighbours, kDetectorFlags, kMinimumWindow);
+  for (const cv::Rect& face : faces) {
+    const FaceCircle circle = circleForFace(face);
+    cv::circle(picture, circle.centre, circle.radius, kCircleColour, kCircleThickness, kCircleLineType, kCircleShift);
+  }
+}
+
+}  // namespace visagefind

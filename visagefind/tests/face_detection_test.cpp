@@ -1,0 +1,237 @@
+#include "visagefind/face_detection.hpp"
+
+#include "sample_photo.hpp"
+#include "testkit/images.hpp"
+#include "testkit/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace visagefind {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tests run in the build's bin folder, where the build puts the cascade.
+std::unique_ptr<cv::CascadeClassifier> cascadeFromWorkingFolder() {
+  auto cascade = LoadFaceCascade();
+  EXPECT_NE(cascade, nullptr) << "no readable " << kFaceCascadeFile << " in " << fs::current_path()
+                              << " (tests run in the build's bin folder)";
+  return cascade;
+}
+
+// Pixels where two pictures differ, as a 0/255 mask.
+cv::Mat changedMask(const cv::Mat& before, const cv::Mat& after) {
+  cv::Mat diff;
+  cv::absdiff(before, after, diff);
+  std::vector<cv::Mat> channels;
+  cv::split(diff, channels);
+  return (channels[0] | channels[1] | channels[2]) > 0;
+}
+
+// ---------------------------------------------------------------- sizes
+
+struct SizeCase {
+  const char* name;
+  cv::Size picture;
+  cv::Size reduced;
+};
+
+class ReducedSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(ReducedSizeTest, RoundsEachSideDividedByTheFactor) {
+  EXPECT_EQ(reducedSize(GetParam().picture), GetParam().reduced);
+}
+
+TEST_P(ReducedSizeTest, DetectionCopyHasThatSize) {
+  const cv::Mat picture = testkit::colourfulPicture(GetParam().picture, 3);
+  const cv::Mat reduced = reducedEqualisedGrey(picture);
+  EXPECT_EQ(reduced.size(), GetParam().reduced);
+  EXPECT_EQ(reduced.type(), CV_8UC1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ReducedSizeTest,
+                         ::testing::Values(SizeCase{"Vga", {640, 480}, {492, 369}},
+                                           SizeCase{"QuarterVga", {320, 240}, {246, 185}},  // 184.6 rounds up
+                                           SizeCase{"Side38", {38, 38}, {29, 29}},
+                                           SizeCase{"Side39", {39, 39}, {30, 30}},
+                                           SizeCase{"OnePixel", {1, 1}, {1, 1}},
+                                           SizeCase{"TallNarrow", {38, 200}, {29, 154}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- circles
+
+struct CircleCase {
+  const char* name;
+  cv::Rect reduced;
+  cv::Point centre;
+  int radius;
+};
+
+class CircleForFaceTest : public ::testing::TestWithParam<CircleCase> {};
+
+TEST_P(CircleForFaceTest, ScalesCentreAndRadiusBack) {
+  const FaceCircle circle = circleForFace(GetParam().reduced);
+  EXPECT_EQ(circle.centre, GetParam().centre);
+  EXPECT_EQ(circle.radius, GetParam().radius);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, CircleForFaceTest,
+                         ::testing::Values(CircleCase{"OddSides", {50, 40, 31, 33}, {85, 73}, 21},  // 85.15, 73.45, 20.8
+                                           CircleCase{"Square60", {100, 80, 60, 60}, {169, 143}, 39},
+                                           CircleCase{"AtOrigin", {0, 0, 30, 30}, {20, 20}, 20}),  // 19.5 -> 20
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- cascade file
+
+// Runs each case in a fresh working folder and goes back afterwards.
+class CascadeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    fs::current_path(dir_.path());
+  }
+  void TearDown() override { fs::current_path(home_); }
+  testkit::TempDir dir_;
+  fs::path home_;
+};
+
+TEST_F(CascadeFileTest, LoadsOnlyAReadableCascadeFromTheWorkingFolder) {
+  enum class File { Missing, Written, RealCascade };
+  struct Case {
+    const char* what;
+    File file;
+    const char* content;  // for File::Written
+    bool loads;
+  };
+  const Case cases[] = {
+      {"missing", File::Missing, "", false},
+      {"empty file", File::Written, "", false},
+      {"not xml", File::Written, "no cascade here\n", false},
+      {"other xml", File::Written, "<?xml version=\"1.0\"?>\n<opencv_storage>\n<n>1</n>\n</opencv_storage>\n", false},
+      {"the cascade", File::RealCascade, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(kFaceCascadeFile);
+    if (c.file == File::RealCascade) fs::copy_file(home_ / kFaceCascadeFile, kFaceCascadeFile);
+    if (c.file == File::Written) std::ofstream(kFaceCascadeFile) << c.content;
+    EXPECT_EQ(LoadFaceCascade() != nullptr, c.loads);
+  }
+}
+
+TEST_F(CascadeFileTest, IgnoresACascadeOutsideTheWorkingFolder) {
+  // The bin folder has one, but the working folder is now elsewhere.
+  ASSERT_TRUE(fs::exists(home_ / kFaceCascadeFile));
+  EXPECT_EQ(LoadFaceCascade(), nullptr);
+}
+
+// ---------------------------------------------------------------- pictures without faces
+
+struct NoFaceCase {
+  const char* name;
+  cv::Size size;
+  bool blank;
+};
+
+class NoFaceTest : public ::testing::TestWithParam<NoFaceCase> {};
+
+TEST_P(NoFaceTest, LeavesThePictureUnchanged) {
+  auto cascade = cascadeFromWorkingFolder();
+  ASSERT_NE(cascade, nullptr);
+  const NoFaceCase& c = GetParam();
+  const cv::Mat original =
+      c.blank ? cv::Mat(c.size, CV_8UC3, cv::Scalar(200, 200, 200)) : testkit::colourfulPicture(c.size, 11);
+  cv::Mat picture = original.clone();
+  DetectAndMarkFaces(picture, *cascade);
+  EXPECT_TRUE(testkit::sameImage(original, picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, NoFaceTest,
+                         ::testing::Values(NoFaceCase{"Blank640x480", {640, 480}, true},
+                                           NoFaceCase{"Colourful640x480", {640, 480}, false},
+                                           NoFaceCase{"Side38", {38, 38}, false},
+                                           NoFaceCase{"Side39", {39, 39}, false},
+                                           NoFaceCase{"Width38", {38, 300}, false},
+                                           NoFaceCase{"Height38", {300, 38}, false},
+                                           NoFaceCase{"OnePixel", {1, 1}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the photograph
+
+// Loads the astronaut photograph the way the dialog does (colour forced),
+// optionally after storing it as a one-channel grey file first.
+class PhotographTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    cascade_ = cascadeFromWorkingFolder();
+    ASSERT_NE(cascade_, nullptr);
+    const visagefind_test::FetchedPhoto photo = visagefind_test::fetchAstronaut(dir_.path());
+    ASSERT_TRUE(photo.error.empty()) << photo.error;
+    std::string path = photo.path;
+    if (GetParam()) {
+      const cv::Mat grey = cv::imread(photo.path, cv::IMREAD_GRAYSCALE);
+      path = dir_.file("grey.png");
+      ASSERT_TRUE(cv::imwrite(path, grey));
+      ASSERT_EQ(cv::imread(path, cv::IMREAD_UNCHANGED).channels(), 1);
+    }
+    original_ = cv::imread(path, cv::IMREAD_COLOR);
+    ASSERT_EQ(original_.type(), CV_8UC3);
+  }
+  testkit::TempDir dir_;
+  std::unique_ptr<cv::CascadeClassifier> cascade_;
+  cv::Mat original_;
+};
+
+TEST_P(PhotographTest, OneBlueRingSurroundsTheFace) {
+  cv::Mat picture = original_.clone();
+  DetectAndMarkFaces(picture, *cascade_);
+
+  const cv::Mat changed = changedMask(original_, picture);
+  ASSERT_GT(cv::countNonZero(changed), 0) << "no circle was drawn";
+  // Every changed pixel is pure blue.
+  cv::Mat blue;
+  cv::inRange(picture, cv::Scalar(255, 0, 0), cv::Scalar(255, 0, 0), blue);
+  EXPECT_EQ(cv::countNonZero(changed & ~blue), 0);
+  // One ring: a single 8-connected piece with a hole in the middle.
+  cv::Mat labels;
+  EXPECT_EQ(cv::connectedComponents(changed, labels, 8) - 1, 1);
+  const cv::Rect box = cv::boundingRect(changed);
+  const cv::Point centre(box.x + box.width / 2, box.y + box.height / 2);
+  const double radius = (box.width + box.height) / 4.0;
+  EXPECT_EQ(changed.at<uchar>(centre), 0);
+  for (const auto& p : visagefind_test::kAstronautFacePoints) {
+    EXPECT_LT(cv::norm(cv::Point(p.x, p.y) - centre), radius - 3)
+        << "face point (" << p.x << ", " << p.y << ") outside the ring centred " << centre << " r " << radius;
+  }
+  EXPECT_LT(radius, 120) << "the ring is far larger than the face";
+}
+
+TEST_P(PhotographTest, DrawsTheCircleOfEachDetectedRectangle) {
+  std::vector<cv::Rect> faces;
+  cascade_->detectMultiScale(reducedEqualisedGrey(original_), faces, 1.1, 2, 0, cv::Size(30, 30));
+  ASSERT_EQ(faces.size(), 1u);
+  cv::Mat expected = original_.clone();
+  const FaceCircle circle = circleForFace(faces[0]);
+  cv::circle(expected, circle.centre, circle.radius, cv::Scalar(255, 0, 0), 3, cv::LINE_8);
+
+  cv::Mat picture = original_.clone();
+  DetectAndMarkFaces(picture, *cascade_);
+  EXPECT_TRUE(testkit::sameImage(expected, picture));
+  // Marking again from a fresh copy gives the same picture: no state kept.
+  cv::Mat again = original_.clone();
+  DetectAndMarkFaces(again, *cascade_);
+  EXPECT_TRUE(testkit::sameImage(picture, again));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PhotographTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("GreyFile") : std::string("ColourFile"); });
+
+}  // namespace
+}  // namespace visagefind
