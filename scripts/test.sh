@@ -11,8 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = "--sanitize" ]; then
   build=$root/build-sanitize
   "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_SANITIZE=ON
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=0"
-  export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+  # Full unwinding, so that leak reports from inside the libraries show whose they are.
+  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
+  export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 else
   build=$root/build
