@@ -1,0 +1,318 @@
+#include "trailsense/motion_frame.hpp"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using trailsense::processMotionFrame;
+
+constexpr int kThreshold = 30;
+const cv::Size kSize(240, 240);  // 5 % of it is 2880 pixels
+const cv::Point kCentre(120, 120);
+
+cv::Mat uniformFrame(cv::Size size, int grey) { return cv::Mat(size, CV_8UC3, cv::Scalar::all(grey)); }
+
+// Black frame with the pixels of `moving` (8-bit mask) at 255.
+cv::Mat frameFromMask(const cv::Mat& moving) {
+  cv::Mat frame = uniformFrame(moving.size(), 0);
+  frame.setTo(cv::Scalar::all(255), moving);
+  return frame;
+}
+
+cv::Mat blockFrame(cv::Size size, const cv::Rect& block) {
+  cv::Mat frame = uniformFrame(size, 0);
+  frame(block).setTo(cv::Scalar::all(255));
+  return frame;
+}
+
+// Only the white strokes write the green channel, and only strokes write red.
+bool isWhite(const cv::Vec3b& p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+bool isRed(const cv::Vec3b& p) { return p[2] > 200 && p[1] < 60; }
+
+int countPixels(const cv::Mat& display, bool (*test)(const cv::Vec3b&)) {
+  int n = 0;
+  for (int y = 0; y < display.rows; ++y)
+    for (int x = 0; x < display.cols; ++x)
+      if (test(display.at<cv::Vec3b>(y, x))) ++n;
+  return n;
+}
+
+// Pixels no stroke touched (red 0; every stroke colour has full red) whose
+// blue differs from `blue`. Fails the test when strokes cover most pixels.
+int blueMismatches(const cv::Mat& display, int blue) {
+  int free = 0, wrong = 0;
+  for (int y = 0; y < display.rows; ++y)
+    for (int x = 0; x < display.cols; ++x) {
+      const cv::Vec3b& p = display.at<cv::Vec3b>(y, x);
+      if (p[2] != 0) continue;
+      ++free;
+      if (p[0] != blue) ++wrong;
+    }
+  EXPECT_GT(free, display.total() / 2) << "strokes cover most of the picture";
+  return wrong;
+}
+
+class MotionFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { trailsense::resetMotionState(); }
+  void TearDown() override { trailsense::resetMotionState(); }
+  cv::Mat display;
+};
+
+// --- direction of the whole-image line -------------------------------------
+
+struct DirectionCase {
+  const char* name;
+  cv::Rect start;  // the block in the first frame
+  cv::Point step;  // block movement per call
+  cv::Point unit;  // expected line direction in image coordinates
+};
+
+class LineDirection : public MotionFrameTest, public ::testing::WithParamInterface<DirectionCase> {};
+
+// A block big enough that its silhouette covers 5 % of the picture moves by
+// 8 pixels every 0.1 s; the block stays clear of the centre and its lines.
+TEST_P(LineDirection, WholeImageLinePointsAlongTheMotion) {
+  const DirectionCase& c = GetParam();
+  for (int k = 0; k < 10; ++k) {
+    const cv::Rect block = c.start + c.step * k;
+    processMotionFrame(blockFrame(kSize, block), display, kThreshold, 10.0 + 0.1 * k);
+  }
+  ASSERT_EQ(display.size(), kSize);
+  for (int k = 40; k <= 90; k += 5) {
+    const cv::Point ahead = kCentre + c.unit * k;
+    const cv::Point behind = kCentre - c.unit * k;
+    EXPECT_TRUE(isWhite(display.at<cv::Vec3b>(ahead))) << "no white line at " << ahead;
+    EXPECT_FALSE(isWhite(display.at<cv::Vec3b>(behind))) << "white line behind the centre at " << behind;
+  }
+  EXPECT_GT(countPixels(display, isRed), 0) << "the moving block is a component and is marked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, LineDirection,
+                         ::testing::Values(DirectionCase{"Right", {10, 10, 60, 80}, {8, 0}, {1, 0}},
+                                           DirectionCase{"Down", {10, 10, 80, 60}, {0, 8}, {0, 1}},
+                                           DirectionCase{"Left", {170, 150, 60, 80}, {-8, 0}, {-1, 0}},
+                                           DirectionCase{"Up", {150, 170, 80, 60}, {0, -8}, {0, -1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the silhouette threshold ----------------------------------------------
+
+struct ThresholdCase {
+  const char* name;
+  int grey;  // uniform frame, differenced against the zeroed ring slot
+  int threshold;
+  bool moves;
+};
+
+class SilhouetteThreshold : public MotionFrameTest, public ::testing::WithParamInterface<ThresholdCase> {};
+
+TEST_P(SilhouetteThreshold, OnlyDifferencesAboveTheThresholdMove) {
+  const ThresholdCase& c = GetParam();
+  processMotionFrame(uniformFrame(kSize, c.grey), display, c.threshold, 5.0);
+  // Motion stamped now renders at 255; still pixels at 0 once the clock
+  // is past one second.
+  EXPECT_EQ(display.at<cv::Vec3b>(5, 5)[0], c.moves ? 255 : 0);
+  EXPECT_EQ(countPixels(display, isWhite) > 0, c.moves) << "whole-image circle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SilhouetteThreshold,
+                         ::testing::Values(ThresholdCase{"EqualIsStill", 30, 30, false},
+                                           ThresholdCase{"OneMoreMoves", 31, 30, true},
+                                           ThresholdCase{"ZeroThresholdEqual", 0, 0, false},
+                                           ThresholdCase{"ZeroThresholdOneMore", 1, 0, true},
+                                           ThresholdCase{"TopEqual", 254, 254, false},
+                                           ThresholdCase{"TopOneMore", 255, 254, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- which frame is differenced ----------------------------------------------
+
+struct RingCase {
+  const char* name;
+  std::vector<int> greys;  // uniform frames, 1.5 s apart so old motion has faded
+  bool lastMoves;
+};
+
+class FrameRing : public MotionFrameTest, public ::testing::WithParamInterface<RingCase> {};
+
+TEST_P(FrameRing, DifferencesAgainstTheFrameThreeCallsBack) {
+  const RingCase& c = GetParam();
+  double t = 10.0;
+  for (int grey : c.greys) {
+    processMotionFrame(uniformFrame(kSize, grey), display, kThreshold, t);
+    t += 1.5;
+  }
+  EXPECT_EQ(display.at<cv::Vec3b>(5, 5)[0], c.lastMoves ? 255 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, FrameRing,
+                         ::testing::Values(RingCase{"FourthAgainstFirst", {100, 0, 0, 0}, true},
+                                           RingCase{"FourthSameAsFirst", {100, 100, 100, 100}, false},
+                                           RingCase{"FifthAgainstSecond", {100, 0, 0, 0, 0}, false},
+                                           RingCase{"ThirdAgainstZeroSlot", {0, 0, 100}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the component size floor ------------------------------------------------
+
+struct SizeFloorCase {
+  const char* name;
+  cv::Size block;  // flashed once; its segment is exactly this rectangle
+  bool marked;
+};
+
+class ComponentSizeFloor : public MotionFrameTest, public ::testing::WithParamInterface<SizeFloorCase> {};
+
+TEST_P(ComponentSizeFloor, SmallComponentsAreSkipped) {
+  const SizeFloorCase& c = GetParam();
+  processMotionFrame(blockFrame(kSize, cv::Rect(cv::Point(60, 60), c.block)), display, kThreshold, 5.0);
+  EXPECT_EQ(countPixels(display, isRed) > 0, c.marked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ComponentSizeFloor,
+                         ::testing::Values(SizeFloorCase{"Sum99", {50, 49}, false},
+                                           SizeFloorCase{"Sum100", {50, 50}, true},
+                                           SizeFloorCase{"ThinSum99", {98, 1}, false},
+                                           SizeFloorCase{"ThinSum100", {99, 1}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the 5 % silhouette rule -------------------------------------------------
+
+struct FractionCase {
+  const char* name;
+  bool wholeImage;  // true: test the whole-image pass, false: a 50 x 50 component
+  int movingPixels;
+  bool drawn;
+};
+
+// The moving pixels, flashed in one frame. For the whole image: a 48 x 60
+// block (2880 pixels = 5 % of 240 x 240) less the missing pixels. For a
+// component: an L of 99 pixels spanning 50 x 50 (5 % = 125 pixels), with
+// the rest filled in along its second row.
+cv::Mat movingMask(const FractionCase& c) {
+  cv::Mat mask = cv::Mat::zeros(kSize, CV_8UC1);
+  if (c.wholeImage) {
+    const cv::Rect block(20, 20, 48, 60);
+    mask(block).setTo(255);
+    for (int missing = block.area() - c.movingPixels, i = 0; i < missing; ++i) mask.at<uchar>(20, 20 + i) = 0;
+  } else {
+    const cv::Rect box(100, 100, 50, 50);
+    mask(cv::Rect(box.x, box.y, box.width, 1)).setTo(255);
+    mask(cv::Rect(box.x, box.y + 1, 1, box.height - 1)).setTo(255);
+    mask(cv::Rect(box.x + 1, box.y + 1, c.movingPixels - 99, 1)).setTo(255);
+  }
+  return mask;
+}
+
+class SilhouetteFraction : public MotionFrameTest, public ::testing::WithParamInterface<FractionCase> {};
+
+TEST_P(SilhouetteFraction, EqualityDrawsOneLessSkips) {
+  const FractionCase& c = GetParam();
+  const cv::Mat mask = movingMask(c);
+  ASSERT_EQ(cv::countNonZero(mask), c.movingPixels);
+  processMotionFrame(frameFromMask(mask), display, kThreshold, 5.0);
+  if (c.wholeImage) {
+    EXPECT_EQ(countPixels(display, isWhite) > 0, c.drawn);
+  } else {
+    EXPECT_EQ(countPixels(display, isWhite), 0) << "far below 5 % of the whole image";
+    EXPECT_EQ(countPixels(display, isRed) > 0, c.drawn);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SilhouetteFraction,
+                         ::testing::Values(FractionCase{"WholeImageEqual", true, 2880, true},
+                                           FractionCase{"WholeImageOneLess", true, 2879, false},
+                                           FractionCase{"ComponentEqual", false, 125, true},
+                                           FractionCase{"ComponentOneLess", false, 124, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the blue rendering of the history ---------------------------------------
+
+struct RenderCase {
+  const char* name;
+  std::vector<std::pair<int, double>> calls;  // uniform grey, time stamp
+  int blue;                                   // expected everywhere after the last call
+};
+
+class HistoryRendering : public MotionFrameTest, public ::testing::WithParamInterface<RenderCase> {};
+
+TEST_P(HistoryRendering, BlueChannelShowsTheHistory) {
+  const RenderCase& c = GetParam();
+  for (const auto& [grey, t] : c.calls) processMotionFrame(uniformFrame(kSize, grey), display, kThreshold, t);
+  EXPECT_EQ(blueMismatches(display, c.blue), 0) << "blue at a corner " << int(display.at<cv::Vec3b>(0, 0)[0]);
+}
+
+// Grey 0 never moves against the zeroed ring; grey 200 moves on the first
+// three calls.
+INSTANTIATE_TEST_SUITE_P(Times, HistoryRendering,
+                         ::testing::Values(RenderCase{"StillAtQuarterSecond", {{0, 0.25}}, 191},
+                                           RenderCase{"StillAt0_8s", {{0, 0.8}}, 51},
+                                           RenderCase{"StillAtOneSecond", {{0, 1.0}}, 0},
+                                           RenderCase{"StillAfterOneSecond", {{0, 1.5}}, 0},
+                                           RenderCase{"MovingNowEarly", {{200, 0.25}}, 255},
+                                           RenderCase{"MovingNowLate", {{200, 7.0}}, 255},
+                                           RenderCase{"Moved0_6sAgo", {{200, 2.0}, {0, 2.6}}, 102},
+                                           RenderCase{"Moved1_2sAgo", {{200, 2.0}, {0, 3.2}}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- single cases ------------------------------------------------------------
+
+TEST_F(MotionFrameTest, NoMotionClearsTheDisplayAndDrawsNothing) {
+  display = cv::Mat(kSize, CV_8UC3, cv::Scalar::all(77));
+  processMotionFrame(uniformFrame(kSize, 0), display, kThreshold, 5.0);
+  EXPECT_EQ(cv::countNonZero(display.reshape(1)), 0);
+}
+
+TEST_F(MotionFrameTest, DisplayIsMadeAtTheFrameSize) {
+  processMotionFrame(uniformFrame(kSize, 0), display, kThreshold, 5.0);
+  EXPECT_EQ(display.size(), kSize);
+  EXPECT_EQ(display.type(), CV_8UC3);
+}
+
+TEST_F(MotionFrameTest, SizeChangeRestartsTheHistoryAndTheRing) {
+  const cv::Size other(160, 120);
+  for (int k = 0; k < 3; ++k)
+    processMotionFrame(blockFrame(kSize, {20 + 8 * k, 20, 60, 80}), display, kThreshold, 10.0 + 0.1 * k);
+
+  // The ring is zero again: a white frame moves everywhere (a slot left with
+  // the old block's white pixels would keep those still).
+  processMotionFrame(uniformFrame(other, 255), display, kThreshold, 10.3);
+  ASSERT_EQ(display.size(), other);
+  EXPECT_EQ(blueMismatches(display, 255), 0);
+
+  // Back at the first size the block's history (0.2 s old, which would
+  // render at 204) is gone.
+  processMotionFrame(uniformFrame(kSize, 0), display, kThreshold, 10.4);
+  ASSERT_EQ(display.size(), kSize);
+  EXPECT_EQ(cv::countNonZero(display.reshape(1)), 0);
+}
+
+TEST_F(MotionFrameTest, ComponentsDoNotPileUpAcrossCalls) {
+  const cv::Rect block(60, 60, 60, 60);
+  processMotionFrame(blockFrame(kSize, block), display, kThreshold, 5.0);
+  ASSERT_GT(countPixels(display, isRed), 0);
+  // 1.5 s later the block's history is gone and only four small dots move
+  // inside its old rectangle: each is below the size floor, together they
+  // are well over 5 % of the block. A component list kept from the first
+  // call would mark the old rectangle again.
+  cv::Mat dots = uniformFrame(kSize, 0);
+  for (const cv::Point& corner : {cv::Point(62, 62), cv::Point(100, 62), cv::Point(62, 100), cv::Point(100, 100)})
+    dots(cv::Rect(corner, cv::Size(10, 10))).setTo(cv::Scalar::all(255));
+  processMotionFrame(dots, display, kThreshold, 6.5);
+  EXPECT_EQ(countPixels(display, isRed), 0);
+}
+
+TEST(SecondsSinceStart, CountsElapsedTimeNotProcessorTime) {
+  const double before = trailsense::secondsSinceStart();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const double after = trailsense::secondsSinceStart();
+  EXPECT_GE(before, 0.0);
+  // A processor-time clock would barely move while the thread sleeps.
+  EXPECT_GE(after - before, 0.045);
+}
+
+}  // namespace
