@@ -45,7 +45,7 @@ class CodeBook {
  public:
   static constexpr std::uint32_t kInlineElements = 2;
 
-  CodeBook() noexcept = default;
+  CodeBook() noexcept {}  // empty; the inline room is left uninitialised
   CodeBook(const CodeBook& other);
   CodeBook& operator=(const CodeBook& other);
   CodeBook(CodeBook&& other) noexcept { takeFrom(other); }

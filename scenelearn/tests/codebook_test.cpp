@@ -1,0 +1,358 @@
+#include "scenelearn/codebook.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using scenelearn::cbClearStale;
+using scenelearn::cbCountForeground;
+using scenelearn::cbForeground;
+using scenelearn::cbUpdate;
+using scenelearn::CodeBook;
+using scenelearn::CodeBookArray;
+using scenelearn::CodeElement;
+
+using Pixel = std::array<std::uint8_t, 3>;
+using Triple = std::array<int, 3>;
+
+const int kBounds[3] = {10, 10, 10};
+
+Triple highOf(const CodeElement& e) { return {e.boxHigh[0], e.boxHigh[1], e.boxHigh[2]}; }
+Triple lowOf(const CodeElement& e) { return {e.boxLow[0], e.boxLow[1], e.boxLow[2]}; }
+Triple seenHighOf(const CodeElement& e) { return {e.seenHigh[0], e.seenHigh[1], e.seenHigh[2]}; }
+Triple seenLowOf(const CodeElement& e) { return {e.seenLow[0], e.seenLow[1], e.seenLow[2]}; }
+
+int update(CodeBook& book, Pixel p, int channels = 3) { return cbUpdate(p.data(), book, kBounds, channels); }
+
+// ---- Learning ------------------------------------------------------------
+
+TEST(CodebookUpdate, FirstUpdateMakesOneElementAroundThePixel) {
+  CodeBook book;
+  EXPECT_EQ(update(book, {100, 128, 128}), 0);
+  ASSERT_EQ(book.size(), 1u);
+  const CodeElement& e = book[0];
+  EXPECT_EQ(highOf(e), (Triple{110, 138, 138}));
+  EXPECT_EQ(lowOf(e), (Triple{90, 118, 118}));
+  EXPECT_EQ(seenHighOf(e), (Triple{100, 128, 128}));
+  EXPECT_EQ(seenLowOf(e), (Triple{100, 128, 128}));
+  EXPECT_EQ(e.lastMatch, 1);
+  EXPECT_EQ(e.longestMiss, 0);
+  EXPECT_EQ(book.updateCount, 1);
+}
+
+TEST(CodebookUpdate, SecondUpdateGrowsTheBoxOneStepTowardsThePixel) {
+  CodeBook book;
+  update(book, {100, 128, 128});
+  EXPECT_EQ(update(book, {105, 128, 128}), 0);
+  ASSERT_EQ(book.size(), 1u);
+  const CodeElement& e = book[0];
+  EXPECT_EQ(highOf(e), (Triple{111, 138, 138}));
+  EXPECT_EQ(lowOf(e), (Triple{90, 118, 118}));
+  EXPECT_EQ(seenHighOf(e), (Triple{105, 128, 128}));
+  EXPECT_EQ(seenLowOf(e), (Triple{100, 128, 128}));
+  EXPECT_EQ(e.lastMatch, 2);
+  EXPECT_EQ(book.updateCount, 2);
+}
+
+TEST(CodebookUpdate, LowerValueWidensTheSeenRangeDownAndTheBoxOneStep) {
+  CodeBook book;
+  update(book, {100, 128, 128});
+  update(book, {93, 120, 128});
+  const CodeElement& e = book[0];
+  EXPECT_EQ(lowOf(e), (Triple{89, 117, 118}));
+  EXPECT_EQ(highOf(e), (Triple{110, 138, 138}));
+  EXPECT_EQ(seenLowOf(e), (Triple{93, 120, 128}));
+  EXPECT_EQ(seenHighOf(e), (Triple{100, 128, 128}));
+}
+
+struct ClampCase {
+  std::string name;
+  Pixel pixel;
+  Triple high, low;
+};
+
+std::ostream& operator<<(std::ostream& os, const ClampCase& c) { return os << c.name; }
+
+class CodebookClamp : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(CodebookClamp, NewBoxStaysInsideTheByteRange) {
+  const ClampCase& c = GetParam();
+  CodeBook book;
+  update(book, c.pixel);
+  EXPECT_EQ(highOf(book[0]), c.high);
+  EXPECT_EQ(lowOf(book[0]), c.low);
+  // Later updates at the same value do not push the edges past the range.
+  for (int i = 0; i < 5; ++i) update(book, c.pixel);
+  EXPECT_EQ(highOf(book[0]), c.high);
+  EXPECT_EQ(lowOf(book[0]), c.low);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CodebookClamp,
+                         ::testing::Values(ClampCase{"High250", {250, 128, 128}, {255, 138, 138}, {240, 118, 118}},
+                                           ClampCase{"Low5", {5, 128, 128}, {15, 138, 138}, {0, 118, 118}},
+                                           ClampCase{"Extremes", {0, 255, 10}, {10, 255, 20}, {0, 245, 0}}),
+                         [](const ::testing::TestParamInfo<ClampCase>& info) { return info.param.name; });
+
+class CodebookMisses : public ::testing::TestWithParam<int> {};
+
+TEST_P(CodebookMisses, PixelOutsideEveryBoxAppendsAndStalenessGrows) {
+  const int misses = GetParam();
+  CodeBook book;
+  update(book, {100, 128, 128});
+  EXPECT_EQ(update(book, {200, 50, 50}), 1);  // appended at the end
+  for (int i = 1; i < misses; ++i) EXPECT_EQ(update(book, {201, 50, 50}), 1);
+  ASSERT_EQ(book.size(), 2u);
+  EXPECT_EQ(book[0].longestMiss, misses);
+  EXPECT_EQ(book[0].lastMatch, 1);
+  EXPECT_EQ(book[1].longestMiss, 0);
+  EXPECT_EQ(book[1].lastMatch, misses + 1);
+  EXPECT_EQ(seenHighOf(book[1])[0], misses > 1 ? 201 : 200);
+
+  // Coming back to element 0 keeps the longest miss seen so far.
+  EXPECT_EQ(update(book, {100, 128, 128}), 0);
+  EXPECT_EQ(book[0].longestMiss, misses);
+  EXPECT_EQ(book[1].longestMiss, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CodebookMisses, ::testing::Values(1, 3, 40));
+
+TEST(CodebookUpdate, FirstMatchingElementInCreationOrderWins) {
+  CodeBook book;
+  update(book, {100, 100, 100});  // box 90..110
+  update(book, {125, 100, 100});  // outside: new element, box 115..135
+  // Grow element 0's box upwards until the two overlap at 111..115.
+  for (int i = 0; i < 6; ++i) update(book, {110, 100, 100});
+  ASSERT_EQ(book.size(), 2u);
+  ASSERT_GE(book[0].boxHigh[0], 115);
+  EXPECT_EQ(update(book, {115, 100, 100}), 0);
+}
+
+TEST(CodebookUpdate, OnlyTheGivenChannelsCount) {
+  CodeBook book;
+  EXPECT_EQ(update(book, {100, 0, 0}, 1), 0);
+  // Channels 1 and 2 differ wildly but are not looked at.
+  EXPECT_EQ(update(book, {104, 255, 255}, 1), 0);
+  ASSERT_EQ(book.size(), 1u);
+  EXPECT_EQ(book[0].seenHigh[0], 104);
+  EXPECT_EQ(book[0].boxHigh[0], 111);
+}
+
+TEST(CodebookUpdate, EmptyBookRestartsTheUpdateCount) {
+  CodeBook book;
+  book.updateCount = 17;
+  update(book, {1, 2, 3});
+  EXPECT_EQ(book.updateCount, 1);
+  EXPECT_EQ(book[0].lastMatch, 1);
+}
+
+TEST(CodebookUpdate, ManyElementsKeepCreationOrderThroughCopiesAndMoves) {
+  CodeBook book;
+  for (int v = 0; v < 12; ++v) EXPECT_EQ(update(book, {static_cast<std::uint8_t>(v * 21), 0, 0}), v);
+  ASSERT_EQ(book.size(), 12u);
+  for (int v = 0; v < 12; ++v) EXPECT_EQ(book[v].seenLow[0], v * 21);
+
+  CodeBook copy(book);
+  CodeBook moved(std::move(book));
+  EXPECT_TRUE(book.empty());
+  for (const CodeBook* b : {&copy, &moved}) {
+    ASSERT_EQ(b->size(), 12u);
+    int v = 0;
+    for (const CodeElement& e : *b) EXPECT_EQ(e.seenLow[0], 21 * v++);
+    EXPECT_EQ(b->updateCount, 12);
+  }
+  // The copy is independent of the original.
+  update(copy, {0, 0, 0});
+  EXPECT_EQ(copy[0].lastMatch, 13);
+  EXPECT_EQ(moved[0].lastMatch, 1);
+
+  // Assignment in both directions between a spilled and an inline book.
+  CodeBook small;
+  update(small, {9, 9, 9});
+  small = moved;
+  EXPECT_EQ(small.size(), 12u);
+  moved = CodeBook();
+  EXPECT_TRUE(moved.empty());
+}
+
+// ---- Classification ------------------------------------------------------
+
+// The element learned from (100, 128, 128) then (105, 128, 128): seen range
+// 100..105 on channel 0 and 128 on channels 1 and 2.
+CodeBook learnedBook() {
+  CodeBook book;
+  update(book, {100, 128, 128});
+  update(book, {105, 128, 128});
+  return book;
+}
+
+struct ClassifyCase {
+  std::string name;
+  Pixel pixel;
+  Triple lowSide, highSide;
+  int channels;
+  int expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const ClassifyCase& c) { return os << c.name; }
+
+class CodebookClassify : public ::testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(CodebookClassify, AgainstTheWidenedSeenRange) {
+  const ClassifyCase& c = GetParam();
+  const CodeBook book = learnedBook();
+  EXPECT_EQ(cbForeground(c.pixel.data(), book, c.channels, c.lowSide.data(), c.highSide.data()), c.expected);
+}
+
+const Triple kLow{10, 1, 1};
+const Triple kHigh{3, 1, 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, CodebookClassify,
+    ::testing::Values(ClassifyCase{"InsideSidesIsBackground", {95, 127, 129}, kLow, kHigh, 3, 0},
+                      ClassifyCase{"AboveHighSideIsForeground", {110, 128, 128}, kLow, kHigh, 3, 255},
+                      ClassifyCase{"AtHighEdgeIsBackground", {108, 128, 128}, kLow, kHigh, 3, 0},
+                      ClassifyCase{"AtLowEdgeIsBackground", {90, 128, 128}, kLow, kHigh, 3, 0},
+                      ClassifyCase{"BelowLowEdgeIsForeground", {89, 128, 128}, kLow, kHigh, 3, 255},
+                      ClassifyCase{"SecondChannelOffIsForeground", {100, 130, 128}, kLow, kHigh, 3, 255},
+                      ClassifyCase{"ThirdChannelOffIsForeground", {100, 128, 126}, kLow, kHigh, 3, 255},
+                      ClassifyCase{"ThirdChannelIgnoredWithTwo", {100, 128, 0}, kLow, kHigh, 2, 0},
+                      ClassifyCase{"OneChannelOnlyLooksAtLuma", {104, 0, 255}, kLow, kHigh, 1, 0},
+                      ClassifyCase{"ZeroSidesUseTheSeenRange", {105, 128, 128}, {0, 0, 0}, {0, 0, 0}, 3, 0},
+                      ClassifyCase{"ZeroSidesJustOutside", {106, 128, 128}, {0, 0, 0}, {0, 0, 0}, 3, 255},
+                      // Sides widen past 0 and 255 in int without clamping.
+                      ClassifyCase{"WideSidesReachTheByteEnds", {0, 255, 0}, {100, 0, 128}, {0, 127, 0}, 3, 0},
+                      // A negative side on a single-valued range rejects even that value.
+                      ClassifyCase{"MinusOneLowSideOnSingleValue", {100, 128, 128}, {10, -1, 1}, {3, 1, 1}, 3, 255},
+                      ClassifyCase{"MinusOneHighSideOnSingleValue", {100, 128, 128}, {10, 1, 1}, {3, 1, -1}, 3,
+                                   255},
+                      ClassifyCase{"MinusOneSidesInsideWiderRange", {102, 128, 128}, {-1, 0, 0}, {-1, 0, 0}, 3, 0}),
+    [](const ::testing::TestParamInfo<ClassifyCase>& info) { return info.param.name; });
+
+TEST(CodebookClassifyEmpty, EmptyBookIsForeground) {
+  const CodeBook book;
+  const Pixel p{100, 128, 128};
+  EXPECT_EQ(cbForeground(p.data(), book, 3, kLow.data(), kHigh.data()), 255);
+}
+
+TEST(CodebookClassifyEmpty, AnyElementThatHoldsMakesBackground) {
+  CodeBook book;
+  update(book, {50, 50, 50});
+  update(book, {200, 200, 200});
+  update(book, {120, 10, 240});
+  for (const Pixel p : {Pixel{50, 50, 50}, Pixel{200, 200, 200}, Pixel{120, 10, 240}})
+    EXPECT_EQ(cbForeground(p.data(), book, 3, kLow.data(), kHigh.data()), 0);
+  const Pixel mixed{50, 200, 240};
+  EXPECT_EQ(cbForeground(mixed.data(), book, 3, kLow.data(), kHigh.data()), 255);
+}
+
+// ---- Clearing stale elements ---------------------------------------------
+
+CodeElement elementWithMiss(std::uint8_t tag, int longestMiss) {
+  CodeElement e{};
+  e.seenLow[0] = e.seenHigh[0] = tag;
+  e.boxLow[0] = e.boxHigh[0] = tag;
+  e.lastMatch = 3;
+  e.longestMiss = longestMiss;
+  return e;
+}
+
+struct StaleCase {
+  std::string name;
+  int updateCount;
+  std::vector<int> misses;
+  std::vector<int> keptTags;  // tags are the indexes before clearing
+};
+
+std::ostream& operator<<(std::ostream& os, const StaleCase& c) { return os << c.name; }
+
+class CodebookStale : public ::testing::TestWithParam<StaleCase> {};
+
+TEST_P(CodebookStale, DropsElementsMissedForMoreThanHalfTheUpdates) {
+  const StaleCase& c = GetParam();
+  CodeBook book;
+  for (std::size_t i = 0; i < c.misses.size(); ++i)
+    book.append(elementWithMiss(static_cast<std::uint8_t>(i), c.misses[i]));
+  book.updateCount = c.updateCount;
+
+  EXPECT_EQ(cbClearStale(book), static_cast<int>(c.misses.size() - c.keptTags.size()));
+  EXPECT_EQ(book.updateCount, 0);
+  ASSERT_EQ(book.size(), c.keptTags.size());
+  for (std::size_t i = 0; i < book.size(); ++i) {
+    EXPECT_EQ(book[i].seenLow[0], c.keptTags[i]);
+    EXPECT_EQ(book[i].lastMatch, 0);
+    EXPECT_EQ(book[i].longestMiss, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, CodebookStale,
+    ::testing::Values(StaleCase{"NineKeepsFourDropsFive", 9, {4, 5, 0, 9, 4, 5}, {0, 2, 4}},
+                      StaleCase{"TenKeepsFive", 10, {5, 6}, {0}},
+                      StaleCase{"AllStale", 2, {2, 3, 7}, {}},
+                      StaleCase{"NoneStale", 100, {0, 1, 50}, {0, 1, 2}},
+                      StaleCase{"Empty", 5, {}, {}},
+                      StaleCase{"SpilledDownToOne", 20, {11, 0, 11, 12, 20, 15, 11, 13}, {1}},
+                      StaleCase{"SpilledStaysSpilled", 20, {0, 0, 0, 0, 11, 0, 0}, {0, 1, 2, 3, 5, 6}}),
+    [](const ::testing::TestParamInfo<StaleCase>& info) { return info.param.name; });
+
+TEST(CodebookStaleLearning, ClearedBookLearnsOnFromZero) {
+  CodeBook book;
+  update(book, {100, 100, 100});
+  for (int i = 0; i < 9; ++i) update(book, {200, 200, 200});
+  // Element 0 missed 9 of 10 updates: 9 > 10 / 2.
+  EXPECT_EQ(cbClearStale(book), 1);
+  ASSERT_EQ(book.size(), 1u);
+  EXPECT_EQ(book[0].seenLow[0], 200);
+  EXPECT_EQ(update(book, {200, 200, 200}), 0);
+  EXPECT_EQ(book.updateCount, 1);
+  EXPECT_EQ(book[0].lastMatch, 1);
+  EXPECT_EQ(book[0].longestMiss, 0);
+}
+
+// ---- Whole images ---------------------------------------------------------
+
+TEST(CodebookCount, CountsThePixelsThatChanged) {
+  cv::Mat scene(6, 8, CV_8UC3);
+  cv::randu(scene, 30, 220);
+  CodeBookArray books(scene.total());
+  for (int y = 0; y < scene.rows; ++y)
+    for (int x = 0; x < scene.cols; ++x)
+      cbUpdate(scene.ptr<std::uint8_t>(y, x), books[y * scene.cols + x], kBounds, 3);
+
+  EXPECT_EQ(cbCountForeground(books, scene, 3, kLow.data(), kHigh.data()), 0);
+  cv::Mat changed = scene.clone();
+  const cv::Point moved[] = {{0, 0}, {7, 5}, {3, 2}, {4, 2}, {0, 5}};
+  for (const cv::Point& p : moved) changed.at<cv::Vec3b>(p)[0] ^= 0x80;
+  EXPECT_EQ(cbCountForeground(books, changed, 3, kLow.data(), kHigh.data()), 5);
+  // A change in channel 2 is invisible with one channel.
+  cv::Mat chroma = scene.clone();
+  chroma.at<cv::Vec3b>(1, 1)[2] ^= 0x80;
+  EXPECT_EQ(cbCountForeground(books, chroma, 1, kLow.data(), kHigh.data()), 0);
+  EXPECT_EQ(cbCountForeground(books, chroma, 3, kLow.data(), kHigh.data()), 1);
+  // The rows of a region of interest are walked by their own stride.
+  cv::Mat wide(6, 12, CV_8UC3, cv::Scalar::all(0));
+  changed.copyTo(wide(cv::Rect(2, 0, 8, 6)));
+  EXPECT_EQ(cbCountForeground(books, wide(cv::Rect(2, 0, 8, 6)), 3, kLow.data(), kHigh.data()), 5);
+}
+
+TEST(CodebookCount, EmptyBooksAreAllForeground) {
+  const CodeBookArray books(12);
+  const cv::Mat image(3, 4, CV_8UC3, cv::Scalar::all(7));
+  EXPECT_EQ(cbCountForeground(books, image, 3, kLow.data(), kHigh.data()), 12);
+}
+
+TEST(CodebookCount, MismatchedImagesFailWithALibraryError) {
+  const CodeBookArray books(12);
+  EXPECT_THROW(cbCountForeground(books, cv::Mat(4, 4, CV_8UC3), 3, kLow.data(), kHigh.data()), cv::Exception);
+  EXPECT_THROW(cbCountForeground(books, cv::Mat(3, 4, CV_8UC1), 3, kLow.data(), kHigh.data()), cv::Exception);
+  EXPECT_THROW(cbCountForeground(books, cv::Mat(), 3, kLow.data(), kHigh.data()), cv::Exception);
+}
+
+}  // namespace
