@@ -1,0 +1,667 @@
+// The workbench driver run in-process on clips written to a temporary
+// folder, with scripted keys; its masks are compared with the models called
+// directly on the same frames.
+
+#include "scenelearn/workbench.hpp"
+
+#include "background/avg_background.hpp"
+#include "background/mask_cleanup.hpp"
+#include "clipgen/clipgen.hpp"
+#include "scenelearn/codebook.hpp"
+#include "testkit/fake_sources.hpp"
+#include "testkit/images.hpp"
+#include "testkit/scripted_screen.hpp"
+#include "testkit/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kEscape = 27;
+constexpr int kClipFrames = 60;
+// A run that is still going after this many key waits is ended with q, so
+// that a fault in the pause logic fails a test instead of hanging it.
+constexpr int kSafetyWait = 400;
+const char* const kWindows[] = {"Raw", "AVG_ConnectComp", "ForegroundAVG", "ForegroundCodeBook",
+                                "CodeBook_ConnectComp"};
+
+clipgen::ClipSettings clipSettings(int frames) {
+  clipgen::ClipSettings s;
+  s.frames = frames;
+  s.width = 80;
+  s.height = 60;
+  s.seed = 5;
+  s.objects = 2;
+  s.firstEntry = 4;  // objects move during the learning window
+  return s;
+}
+
+std::vector<cv::Mat> framesOf(int count) {
+  const clipgen::SceneGenerator scene(clipSettings(count));
+  std::vector<cv::Mat> frames;
+  for (int i = 0; i < count; ++i) frames.push_back(scene.frame(i));
+  return frames;
+}
+
+std::string usage() { return scenelearn::usageText(); }
+const std::string kDarn = "\n\nDarn, Something wrong with the parameters\n\n";
+const std::string kWait = "\n . . . wait for it . . .\n";
+const std::string kPause =
+    "\n\nVideo paused for your convienience at frame 50 to work with demo\n"
+    "You may adjust parameters, single step or continue running\n\n";
+
+// Keys by the number of the wait that returns them; q after kSafetyWait.
+using KeyScript = std::map<int, int>;
+
+std::function<int(int)> keySource(KeyScript keys) {
+  return [keys](int wait) {
+    const auto it = keys.find(wait);
+    if (it != keys.end()) return it->second;
+    return wait >= kSafetyWait ? 'q' : -1;
+  };
+}
+
+struct DriverRun {
+  int status = -99;
+  std::string text;
+  std::unique_ptr<testkit::ScriptedScreen> screen = std::make_unique<testkit::ScriptedScreen>();
+};
+
+// The four masks of one frame.
+struct Masks {
+  cv::Mat avg, avgClean, codeBook, codeBookClean;
+};
+
+// What the models give for one frame, called directly.
+struct ModelSettings {
+  std::vector<int> learned;  // frame numbers fed to both models, in order
+  float scaleHigh = 7.0f;
+  float scaleLow = 6.0f;
+  int highSide[3] = {3, 1, 1};
+  int lowSide[3] = {10, 1, 1};
+};
+
+std::vector<int> range(int from, int to) {  // from .. to - 1
+  std::vector<int> r;
+  for (int i = from; i < to; ++i) r.push_back(i);
+  return r;
+}
+
+cv::Mat toYuv(const cv::Mat& frame) {
+  cv::Mat yuv;
+  cv::cvtColor(frame, yuv, cv::COLOR_BGR2YCrCb);
+  return yuv;
+}
+
+Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int index) {
+  background::testing::avgResetProcessState();
+  background::avgAllocate(frames[0]);
+  const cv::Size size = frames[0].size();
+  scenelearn::CodeBookArray books(static_cast<size_t>(size.area()));
+  const int bounds[3] = {10, 10, 10};
+  for (int f : m.learned) {
+    background::avgLearnFrame(frames[f], 0);
+    const cv::Mat yuv = toYuv(frames[f]);
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        scenelearn::cbUpdate(yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], bounds, 3);
+      }
+    }
+  }
+  background::avgFinishLearning();
+  background::avgScaleHigh(m.scaleHigh, 0);
+  background::avgScaleLow(m.scaleLow, 0);
+  Masks out;
+  background::avgForeground(frames[index], out.avg, 0);
+  out.avgClean = out.avg.clone();
+  background::cleanForegroundMask(out.avgClean, 1, 4.0f, nullptr, nullptr, nullptr);
+  const cv::Mat yuv = toYuv(frames[index]);
+  out.codeBook.create(size, CV_8UC1);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      out.codeBook.at<uchar>(y, x) = scenelearn::cbForeground(
+          yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], 3, m.lowSide, m.highSide);
+    }
+  }
+  out.codeBookClean = out.codeBook.clone();
+  background::cleanForegroundMask(out.codeBookClean, 1, 4.0f, nullptr, nullptr, nullptr);
+  background::avgFree();
+  return out;
+}
+
+// Index of the clip frame equal to `image`, or -1.
+int frameIndexOf(const cv::Mat& image, const std::vector<cv::Mat>& frames) {
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (image.size() == frames[i].size() && testkit::countDifferent(image, frames[i]) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+class WorkbenchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testkit::TempDir;
+    clip_ = new std::string(dir_->file("clip.avi"));
+    frames_ = new std::vector<cv::Mat>(framesOf(kClipFrames));
+    ASSERT_TRUE(clipgen::writeFrames(*clip_, *frames_));
+  }
+  static void TearDownTestSuite() {
+    delete frames_;
+    delete clip_;
+    delete dir_;
+  }
+  void SetUp() override { background::testing::avgResetProcessState(); }
+
+  // Replaces "{clip}" by the clip's path.
+  static std::vector<std::string> withClip(std::vector<std::string> args) {
+    for (std::string& a : args) a = withClip(a);
+    return args;
+  }
+  static std::string withClip(std::string text) {
+    for (size_t at; (at = text.find("{clip}")) != std::string::npos;) text.replace(at, 6, *clip_);
+    return text;
+  }
+
+  static DriverRun runDriver(const std::vector<std::string>& args, const KeyScript& keys, suite::SourceOpener& sources) {
+    background::testing::avgResetProcessState();
+    DriverRun r;
+    r.screen->setKeySource(keySource(keys));
+    suite::RecordingConsole console;
+    r.status = scenelearn::runWorkbench(withClip(args), *r.screen, console, sources);
+    r.text = console.text();
+    return r;
+  }
+  static DriverRun runDriver(const std::vector<std::string>& args, const KeyScript& keys = {}) {
+    testkit::FakeSourceOpener sources;
+    return runDriver(args, keys, sources);
+  }
+
+  static std::vector<int> rawFrames(const DriverRun& r) {
+    std::vector<int> indices;
+    for (const cv::Mat& image : r.screen->shown("Raw")) indices.push_back(frameIndexOf(image, *frames_));
+    return indices;
+  }
+
+  static testkit::TempDir* dir_;
+  static std::string* clip_;
+  static std::vector<cv::Mat>* frames_;
+};
+
+testkit::TempDir* WorkbenchTest::dir_ = nullptr;
+std::string* WorkbenchTest::clip_ = nullptr;
+std::vector<cv::Mat>* WorkbenchTest::frames_ = nullptr;
+
+TEST_F(WorkbenchTest, ClipFramesComeBackExactly) {
+  cv::VideoCapture capture(*clip_);
+  cv::Mat frame;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(capture.read(frame));
+    ASSERT_TRUE(testkit::sameImage((*frames_)[static_cast<size_t>(i)], frame));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Console text of whole runs.
+
+struct TextCase {
+  const char* name;
+  std::vector<std::string> args;  // "{clip}" is the test clip
+  int cameraFrames;               // frames of camera 0; -1: no camera
+  KeyScript keys;
+  int status;
+  std::function<std::string()> text;  // the whole console text
+  int waits;                          // key waits of the run; -1: not checked
+};
+
+std::string fileStart(const std::string& lines) { return "Capture from file {clip}\n" + lines + kWait; }
+
+std::string repeatedLowSide() {
+  std::string text = fileStart("startcapture = 1\nendcapture = 2\n");
+  const int steps[][3] = {{9, 0, 0},  {8, -1, -1}, {7, -2, -2}, {6, -3, -3}, {5, -4, -4}, {4, -5, -5},
+                          {3, -6, -6}, {2, -7, -7}, {1, -8, -8}, {0, -9, -9}, {-1, -10, -10}};
+  char line[64];
+  for (const auto& s : steps) {
+    std::snprintf(line, sizeof line, "%.4d,%.4d,%.4d, CodeBook Low Side\n", s[0], s[1], s[2]);
+    text += line;
+  }
+  return text;
+}
+
+KeyScript keysFrom(int firstWait, const std::string& keys, int quitWait = -1) {
+  KeyScript script;
+  for (size_t i = 0; i < keys.size(); ++i) script[firstWait + static_cast<int>(i)] = keys[i];
+  if (quitWait >= 0) script[quitWait] = 'q';
+  return script;
+}
+
+KeyScript everyWaitUpTo(int lastWait, int key) {
+  KeyScript script;
+  for (int i = 0; i <= lastWait; ++i) script[i] = key;
+  script[lastWait + 1] = 'q';
+  return script;
+}
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbenchTextTest : public WorkbenchTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(WorkbenchTextTest, PrintsExactly) {
+  const TextCase& c = GetParam();
+  testkit::FakeSourceOpener sources;
+  if (c.cameraFrames >= 0) sources.addCamera(0, framesOf(c.cameraFrames));
+  const DriverRun r = runDriver(c.args, c.keys, sources);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.text, withClip(c.text()));
+  if (c.waits >= 0) {
+    EXPECT_EQ(r.screen->waits(), c.waits);
+  }
+  if (r.screen->waits() == 0) {
+    EXPECT_TRUE(r.screen->created().empty()) << "no window without a capture";
+  }
+  EXPECT_FALSE(background::avgIsAllocated());
+}
+
+const std::string kNoCapture = "ERROR: Too few parameters\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WorkbenchTextTest,
+    ::testing::Values(
+        TextCase{"NoArguments", {}, -1, {}, 0, [] { return kNoCapture + usage() + kDarn + usage(); }, 0},
+        TextCase{"OneArgumentIsTooFew", {"5"}, 0, {}, 0, [] { return kNoCapture + usage() + kDarn + usage(); }, 0},
+        TextCase{"FileThatCannotBeOpenedReadsNoNumbers",
+                 {"5", "40", "{clip}.missing"},
+                 -1,
+                 {},
+                 -1,
+                 [] { return std::string("Capture from file {clip}.missing\nCouldn't open {clip}.missing\n"); },
+                 0},
+        TextCase{"CameraThatFailsStillReadsNumbers",
+                 {"5", "40"},
+                 -1,
+                 {},
+                 0,
+                 [] { return "Capture from Camera\nstartcapture = 5\nendcapture = 40\n" + kDarn + usage(); },
+                 0},
+        TextCase{"CameraWithNonNumbers",
+                 {"x", "-3"},
+                 -1,
+                 {},
+                 0,
+                 [] { return "Capture from Camera\n" + kDarn + usage(); },
+                 0},
+        TextCase{"CameraRunsToTheEnd",
+                 {"2", "4"},
+                 8,
+                 {},
+                 0,
+                 [] { return "Capture from Camera\nstartcapture = 2\nendcapture = 4\n" + kWait; },
+                 8},
+        TextCase{"LettersLeaveTheStartAlone",
+                 {"abc", "40", "{clip}"},
+                 -1,
+                 {{3, 'q'}},
+                 0,
+                 [] { return fileStart("endcapture = 40\n"); },
+                 4},
+        TextCase{"NumbersAreReadWithAtoi",
+                 {"4.9", "12abc", "{clip}"},
+                 -1,
+                 {{0, 'q'}},
+                 0,
+                 [] { return fileStart("startcapture = 4\nendcapture = 12\n"); },
+                 1},
+        TextCase{"FactorKeysAfterTheEndFrame",
+                 {"1", "30", "{clip}", "8", "7"},
+                 -1,
+                 keysFrom(31, "-[=]", 35),
+                 0,
+                 [] {
+                   return fileStart("startcapture = 1\nendcapture = 30\n") +
+                          "AVG scalehigh=8.250000\nAVG scalelow=7.250000\nAVG scalehigh=8.000000\n"
+                          "AVG scalelow=7.000000\n";
+                 },
+                 36},
+        TextCase{"FactorKeysUpToTheEndFrameDoNothing",
+                 {"1", "30", "{clip}"},
+                 -1,
+                 everyWaitUpTo(30, '-'),
+                 0,
+                 [] { return fileStart("startcapture = 1\nendcapture = 30\n"); },
+                 32},
+        TextCase{"LaterArgumentsSetFactorsAndSides",
+                 {"1", "2", "{clip}", "9", "8", "5", "20", "2", "3", "4", "5", "99"},
+                 -1,
+                 keysFrom(3, "-[ik", 7),
+                 0,
+                 [] {
+                   return fileStart("startcapture = 1\nendcapture = 2\n") +
+                          "AVG scalehigh=9.250000\nAVG scalelow=8.250000\n"
+                          "0006,0003,0005, CodeBook High Side\n0021,0004,0006, CodeBook Low Side\n";
+                 },
+                 8},
+        TextCase{"LaterNonNumbersKeepDefaults",
+                 {"1", "2", "{clip}", "x", "-6", "+5", "20"},
+                 -1,
+                 keysFrom(3, "-[ik", 7),
+                 0,
+                 [] {
+                   return fileStart("startcapture = 1\nendcapture = 2\n") +
+                          "AVG scalehigh=7.250000\nAVG scalelow=6.250000\n"
+                          "0004,0002,0002, CodeBook High Side\n0021,0002,0002, CodeBook Low Side\n";
+                 },
+                 8},
+        TextCase{"YThenI",
+                 {"1", "2", "{clip}"},
+                 -1,
+                 keysFrom(0, "yi", 2),
+                 0,
+                 [] {
+                   return fileStart("startcapture = 1\nendcapture = 2\n") +
+                          "CodeBook YUV Channels active: 1, 0, 0, \n0004,0001,0001, CodeBook High Side\n";
+                 },
+                 3},
+        TextCase{"LElevenTimes", {"1", "2", "{clip}"}, -1, keysFrom(0, "lllllllllll", 11), 0, repeatedLowSide, 12},
+        TextCase{"ChannelKeys",
+                 {"1", "2", "{clip}"},
+                 -1,
+                 keysFrom(0, "0123uvabo1k", 11),
+                 0,
+                 [] {
+                   const char* line = "CodeBook YUV Channels active: ";
+                   return fileStart("startcapture = 1\nendcapture = 2\n") + line + "1, 0, 0, \n" + line +
+                          "0, 1, 0, \n" + line + "0, 0, 1, \n" + line + "1, 1, 1, \n" + line + "0, 1, 0, \n" +
+                          line + "0, 0, 1, \n" + line + "1, 1, 1, \n" + line + "0, 1, 1, \n" +
+                          "0003,0000,0000, CodeBook High Side\n" + line + "0, 1, 0, \n" +
+                          "0010,0002,0001, CodeBook Low Side\n";
+                 },
+                 12},
+        TextCase{"HelpAndUnknownKeys",
+                 {"1", "2", "{clip}"},
+                 -1,
+                 keysFrom(0, "xh5Y", 4),
+                 0,
+                 [] { return fileStart("startcapture = 1\nendcapture = 2\n") + usage(); },
+                 5},
+        TextCase{"KeysComparedOnTheLowByte",
+                 {"1", "2", "{clip}"},
+                 -1,
+                 {{0, 0x100000 | 'y'}, {1, 'y' << 8}, {2, 0x100 | 'q'}},
+                 0,
+                 [] {
+                   return fileStart("startcapture = 1\nendcapture = 2\n") + "CodeBook YUV Channels active: 1, 0, 0, \n";
+                 },
+                 3},
+        TextCase{"EscapeQuits", {"1", "2", "{clip}"}, -1, {{4, kEscape}}, 0,
+                 [] { return fileStart("startcapture = 1\nendcapture = 2\n"); }, 5},
+        TextCase{"CapitalQQuits", {"1", "2", "{clip}"}, -1, {{2, 'Q'}}, 0,
+                 [] { return fileStart("startcapture = 1\nendcapture = 2\n"); }, 3}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Windows, order of calls and clean-up.
+
+TEST_F(WorkbenchTest, WindowsShowsWaitsAndCleanUpInOrder) {
+  testkit::FakeSourceOpener sources;
+  sources.addCamera(0, framesOf(3));
+  const DriverRun r = runDriver({"1", "1"}, {}, sources);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(sources.openedCameras(), std::vector<int>{0});
+  EXPECT_TRUE(sources.openedFiles().empty());
+  std::vector<std::string> expected = {"create Raw 1", "create AVG_ConnectComp 1", "create ForegroundCodeBook 1",
+                                       "create CodeBook_ConnectComp 1", "create ForegroundAVG 1"};
+  for (int i = 0; i < 3; ++i) {
+    for (const char* title : {"Raw", "AVG_ConnectComp", "ForegroundAVG", "ForegroundCodeBook",
+                              "CodeBook_ConnectComp"}) {
+      expected.push_back(std::string("show ") + title);
+    }
+    expected.push_back("wait 10");
+  }
+  for (const char* title : {"Raw", "ForegroundAVG", "AVG_ConnectComp", "ForegroundCodeBook",
+                            "CodeBook_ConnectComp"}) {
+    expected.push_back(std::string("destroy ") + title);
+  }
+  EXPECT_EQ(r.screen->log(), expected);
+}
+
+TEST_F(WorkbenchTest, BeforeTheEndFrameRawMasksAreAllForeground) {
+  const DriverRun r = runDriver({"1", "5", "{clip}"}, {{4, 'q'}});
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    for (const char* title : {"ForegroundAVG", "ForegroundCodeBook"}) {
+      const cv::Mat& mask = r.screen->shown(title)[static_cast<size_t>(i)];
+      EXPECT_EQ(cv::countNonZero(mask == 255), mask.rows * mask.cols) << title;
+    }
+    for (const char* title : {"AVG_ConnectComp", "CodeBook_ConnectComp"}) {
+      EXPECT_EQ(cv::countNonZero(r.screen->shown(title)[static_cast<size_t>(i)]), 0) << title;
+    }
+  }
+}
+
+TEST_F(WorkbenchTest, FrameOfAnotherSizeStopsWithTheNormalCleanUp) {
+  std::vector<cv::Mat> frames = framesOf(4);
+  frames[2] = cv::Mat(30, 40, CV_8UC3, cv::Scalar::all(9));
+  testkit::FakeSourceOpener sources;
+  sources.addCamera(0, frames);
+  const DriverRun r = runDriver({"1", "1"}, {}, sources);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.text, "Capture from Camera\nstartcapture = 1\nendcapture = 1\n" + kWait +
+                        "Frame size changed from 80x60 to 40x30; stopping\n");
+  EXPECT_EQ(r.screen->shown("Raw").size(), 2u);
+  EXPECT_EQ(r.screen->destroyed().size(), 5u);
+  EXPECT_FALSE(background::avgIsAllocated());
+}
+
+TEST_F(WorkbenchTest, BottomUpSourceIsShownTurnedWithItsMasks) {
+  const std::vector<cv::Mat> frames = framesOf(3);
+  testkit::FakeSourceOpener sources;
+  sources.addCamera(0, frames, true);
+  const DriverRun r = runDriver({"0", "1"}, {}, sources);
+  ModelSettings m;
+  m.learned = {0};
+  const Masks expected = modelMasks(frames, m, 2);
+  const auto turned = [](const cv::Mat& image) {
+    cv::Mat out;
+    cv::flip(image, out, 0);
+    return out;
+  };
+  EXPECT_TRUE(testkit::sameImage(turned(frames[2]), r.screen->shown("Raw").back()));
+  EXPECT_TRUE(testkit::sameImage(turned(expected.avg), r.screen->shown("ForegroundAVG").back()));
+  EXPECT_TRUE(testkit::sameImage(turned(expected.codeBook), r.screen->shown("ForegroundCodeBook").back()));
+  EXPECT_TRUE(testkit::sameImage(turned(expected.codeBookClean), r.screen->shown("CodeBook_ConnectComp").back()));
+}
+
+TEST_F(WorkbenchTest, EndBeforeStartLeavesEveryCodebookEmpty) {
+  const DriverRun r = runDriver({"10", "5", "{clip}"}, {{8, 'q'}});
+  const auto& masks = r.screen->shown("ForegroundCodeBook");
+  ASSERT_EQ(masks.size(), 9u);
+  for (const cv::Mat& mask : masks) EXPECT_EQ(cv::countNonZero(mask == 255), mask.rows * mask.cols);
+}
+
+// ---------------------------------------------------------------------------
+// Pause and single step: which frame each iteration shows.
+
+struct PauseCase {
+  const char* name;
+  KeyScript keys;
+  std::vector<int> shown;  // clip frame shown by each iteration
+  bool printsPause;
+};
+
+std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
+  std::vector<int> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbenchPauseTest : public WorkbenchTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(WorkbenchPauseTest, ShowsTheExpectedFrames) {
+  const PauseCase& c = GetParam();
+  const DriverRun r = runDriver({"1", "30", "{clip}"}, c.keys);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(rawFrames(r), c.shown);
+  std::string expected = withClip(fileStart("startcapture = 1\nendcapture = 30\n"));
+  if (c.printsPause) expected += kPause + usage();
+  EXPECT_EQ(r.text, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WorkbenchPauseTest,
+    ::testing::Values(
+        PauseCase{"FrameFiftyPausesUntilP", {{53, 'p'}}, concat({range(0, 51), {50, 50, 50}, range(51, 60)}), true},
+        PauseCase{"SingleStepThenRun",
+                  {{52, 's'}, {55, 'r'}},
+                  concat({range(0, 51), {50, 50}, {51, 51, 51}, range(52, 60)}),
+                  true},
+        PauseCase{"PWhileSteppingMakesOneStep",
+                  {{52, 's'}, {54, 'p'}, {56, 'r'}},
+                  concat({range(0, 51), {50, 50}, {51, 51}, {52, 52}, range(53, 60)}),
+                  true},
+        PauseCase{"PauseAndResumeByHand",
+                  {{10, 'p'}, {12, 'p'}, {53, 'r'}},
+                  concat({range(0, 11), {10, 10}, range(11, 51), {50}, range(51, 60)}),
+                  true},
+        PauseCase{"QuitWhilePaused", {{51, 'q'}}, concat({range(0, 51), {50}}), true}),
+    [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WorkbenchTest, FiftyFramesNeverPause) {
+  testkit::FakeSourceOpener sources;
+  sources.addCamera(0, framesOf(50));
+  const DriverRun r = runDriver({"1", "30"}, {}, sources);
+  EXPECT_EQ(r.screen->shown("Raw").size(), 50u);
+  EXPECT_EQ(r.text.find("paused"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Masks against the models called directly.
+
+struct MaskCase {
+  const char* name;
+  std::vector<std::string> args;
+  KeyScript keys;
+  ModelSettings model;
+  std::vector<std::pair<int, int>> checks;  // (iteration, clip frame)
+  std::vector<int> wrongLearned;  // when set: a learning that must give other masks
+};
+
+ModelSettings learning(std::vector<int> learned, float high = 7.0f, float low = 6.0f) {
+  ModelSettings m;
+  m.learned = std::move(learned);
+  m.scaleHigh = high;
+  m.scaleLow = low;
+  return m;
+}
+
+ModelSettings withSides(ModelSettings m, std::initializer_list<int> high, std::initializer_list<int> low) {
+  std::copy(high.begin(), high.end(), m.highSide);
+  std::copy(low.begin(), low.end(), m.lowSide);
+  return m;
+}
+
+bool sameMasks(const Masks& a, const Masks& b) {
+  return testkit::countDifferent(a.avg, b.avg) + testkit::countDifferent(a.codeBook, b.codeBook) == 0;
+}
+
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbenchMaskTest : public WorkbenchTest, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(WorkbenchMaskTest, MasksAreTheModels) {
+  const MaskCase& c = GetParam();
+  const DriverRun r = runDriver(c.args, c.keys);
+  ASSERT_EQ(r.status, 0);
+  const std::vector<int> raw = rawFrames(r);
+  for (const auto& [iteration, frame] : c.checks) {
+    SCOPED_TRACE("iteration " + std::to_string(iteration) + ", frame " + std::to_string(frame));
+    ASSERT_LT(static_cast<size_t>(iteration), raw.size());
+    ASSERT_EQ(raw[static_cast<size_t>(iteration)], frame);
+    const Masks expected = modelMasks(*frames_, c.model, frame);
+    const auto shown = [&](const char* title) { return r.screen->shown(title)[static_cast<size_t>(iteration)]; };
+    EXPECT_TRUE(testkit::sameImage(expected.avg, shown("ForegroundAVG")));
+    EXPECT_TRUE(testkit::sameImage(expected.avgClean, shown("AVG_ConnectComp")));
+    EXPECT_TRUE(testkit::sameImage(expected.codeBook, shown("ForegroundCodeBook")));
+    EXPECT_TRUE(testkit::sameImage(expected.codeBookClean, shown("CodeBook_ConnectComp")));
+  }
+  if (!c.wrongLearned.empty()) {
+    ModelSettings wrong = c.model;
+    wrong.learned = c.wrongLearned;
+    const int frame = c.checks.front().second;
+    EXPECT_FALSE(sameMasks(modelMasks(*frames_, c.model, frame), modelMasks(*frames_, wrong, frame)))
+        << "the clip cannot tell the two learnings apart";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WorkbenchMaskTest,
+    ::testing::Values(
+        MaskCase{"LearnsFiveToThirtyNine",
+                 {"5", "40", "{clip}"},
+                 {{44, 'q'}},
+                 learning(range(5, 40)),
+                 {{40, 40}, {44, 44}},
+                 range(1, 40)},
+        MaskCase{"LettersKeepStartOne", {"abc", "30", "{clip}"}, {{30, 'q'}}, learning(range(1, 30)), {{30, 30}}, {}},
+        MaskCase{"FactorsFromArgumentsFromTheFirstSegmentedFrame",
+                 {"1", "30", "{clip}", "8", "7"},
+                 {{31, 'q'}},
+                 learning(range(1, 30), 8.0f, 7.0f),
+                 {{30, 30}, {31, 31}},
+                 {}},
+        MaskCase{"MinusRaisesTheHighFactor",
+                 {"1", "30", "{clip}", "8", "7"},
+                 {{31, '-'}, {32, 'q'}},
+                 learning(range(1, 30), 8.25f, 7.0f),
+                 {{32, 32}},
+                 {}},
+        MaskCase{"SideArguments",
+                 {"1", "30", "{clip}", "7", "6", "5", "20", "2", "3", "4", "5"},
+                 {{30, 'q'}},
+                 withSides(learning(range(1, 30)), {5, 2, 4}, {20, 3, 5}),
+                 {{30, 30}},
+                 {}},
+        MaskCase{"SideKeysShowOnTheNextFrame",
+                 {"1", "30", "{clip}"},
+                 keysFrom(31, "iiibkkk", 38),
+                 withSides(learning(range(1, 30)), {6, 4, 4}, {10, 4, 4}),
+                 {{38, 38}},
+                 {}},
+        MaskCase{"SingleStepInTheWindowIsNotLearned",
+                 {"1", "20", "{clip}"},
+                 {{10, 's'}, {12, 'r'}, {25, 'q'}},
+                 learning(concat({range(1, 11), range(12, 20)})),
+                 {{21, 20}, {25, 24}},
+                 range(1, 20)},
+        MaskCase{"PauseOnTheEndFrameFinishesOnce",
+                 {"1", "30", "{clip}"},
+                 {{30, 'p'}, {35, 'p'}, {40, 'q'}},
+                 learning(range(1, 30)),
+                 {{30, 30}, {31, 30}, {35, 30}, {36, 31}},
+                 {}},
+        MaskCase{"PausedFrameShowsNewFactors",
+                 {"1", "30", "{clip}"},
+                 {{32, 'p'}, {33, '['}, {34, '['}, {36, 'q'}},
+                 learning(range(1, 30), 7.0f, 6.5f),
+                 {{35, 32}, {36, 32}},
+                 {}},
+        MaskCase{"EndBeforeStartLearnsNothing",
+                 {"10", "5", "{clip}"},
+                 {{8, 'q'}},
+                 learning({}),
+                 {{5, 5}, {8, 8}},
+                 {}},
+        MaskCase{"EndAtFrameZero", {"0", "0", "{clip}"}, {{2, 'q'}}, learning({}), {{0, 0}, {2, 2}}, {}}),
+    [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
