@@ -1,0 +1,49 @@
+// The real huepatch binary in real windows: five windows appear, a key in
+// one of them ends the program with status 0.
+
+#include "testkit/images.hpp"
+#include "testkit/program_run.hpp"
+#include "testkit/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct WindowCase {
+  const char* name;
+  std::vector<std::string> extra;  // after the two pictures
+  const char* line;                // expected in the output
+};
+
+class HuePatchWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(HuePatchWindow, ShowsFiveWindowsAndEndsOnAKey) {
+  if (!testkit::haveDisplay()) GTEST_SKIP() << "no X display";
+  testkit::TempDir dir;
+  testkit::writePicture(dir.file("model.png"), testkit::colourfulPicture(cv::Size(80, 80), 1));
+  testkit::writePicture(dir.file("test.png"), testkit::colourfulPicture(cv::Size(160, 120), 2));
+  std::vector<std::string> args = {dir.file("model.png"), dir.file("test.png")};
+  args.insert(args.end(), GetParam().extra.begin(), GetParam().extra.end());
+  testkit::ProgramRun run(testkit::programPath("huepatch"), args);
+  std::string last;
+  for (const char* title : {"Model Image", "Model H-S Histogram", "Test Image", "Test H-S Histogram",
+                            "Back Projection"}) {
+    last = run.waitForWindow(title);
+    ASSERT_FALSE(last.empty()) << title << "\n" << run.output();
+  }
+  EXPECT_TRUE(run.sendKey(last, "q"));
+  const testkit::ProgramResult result = run.wait(30);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find(GetParam().line), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HuePatchWindow,
+                         ::testing::Values(WindowCase{"PerPixel", {}, "Doing cvCalcBackProject()\n"},
+                                           WindowCase{"Patch", {"1"}, "ftmp count = "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
