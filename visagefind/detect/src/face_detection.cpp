@@ -1,17 +1,27 @@
 #include "visagefind/face_detection.hpp"
 
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <fstream>
 
 namespace visagefind {
 
 std::unique_ptr<cv::CascadeClassifier> LoadFaceCascade() {
+  // The caller reports a missing cascade; the library's own log stays quiet.
+  if (!std::ifstream(kFaceCascadeFile).good()) return nullptr;
+  const cv::utils::logging::LogLevel level = cv::utils::logging::getLogLevel();
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
   auto cascade = std::make_unique<cv::CascadeClassifier>();
+  bool loaded = false;
   try {
-    if (!cascade->load(kFaceCascadeFile) || cascade->empty()) return nullptr;
+    loaded = cascade->load(kFaceCascadeFile) && !cascade->empty();
   } catch (const cv::Exception&) {
-    // A file of that name that is not a cascade makes the parser throw.
-    return nullptr;
+    // A file of that name that is not a cascade can make the parser throw.
+    loaded = false;
   }
+  cv::utils::logging::setLogLevel(level);
+  if (!loaded) return nullptr;
   return cascade;
 }
 
