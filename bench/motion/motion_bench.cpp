@@ -1,0 +1,147 @@
+// Cost of trailsense's motion routine beside the bare sequence of library
+// calls it is built on (grey conversion, difference, threshold, history
+// update, gradient, segmentation, global orientation), on the same frames
+// and time stamps. Single-threaded. Prints time(routine) / time(bare calls);
+// the goal is at most 1.2.
+
+#include "clipgen/clipgen.hpp"
+#include "trailsense/motion_frame.hpp"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/optflow/motempl.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 64;
+constexpr double kFrameSeconds = 1.0 / 30.0;
+constexpr int kThreshold = 30;
+
+// Three objects entering and crossing a textured scene from the first frame.
+const std::vector<cv::Mat>& frames() {
+  static const std::vector<cv::Mat> list = [] {
+    clipgen::ClipSettings settings;
+    settings.width = 640;
+    settings.height = 480;
+    settings.objects = 3;
+    settings.firstEntry = 0;
+    const clipgen::SceneGenerator scene(settings);
+    std::vector<cv::Mat> out;
+    for (int i = 0; i < kFrames; ++i) out.push_back(scene.frame(i));
+    return out;
+  }();
+  return list;
+}
+
+void BM_ProcessMotionFrame(benchmark::State& state) {
+  const std::vector<cv::Mat>& input = frames();
+  trailsense::resetMotionState();
+  cv::Mat display;
+  int index = 0;
+  double t = 1.0;
+  for (auto _ : state) {
+    trailsense::processMotionFrame(input[static_cast<size_t>(index)], display, kThreshold, t);
+    benchmark::DoNotOptimize(display.data);
+    index = (index + 1) % kFrames;
+    t += kFrameSeconds;
+  }
+  trailsense::resetMotionState();
+}
+
+// The library calls alone, with their own work images made once.
+void BM_BareLibraryCalls(benchmark::State& state) {
+  const std::vector<cv::Mat>& input = frames();
+  const cv::Size size = input[0].size();
+  std::array<cv::Mat, 4> ring;
+  for (cv::Mat& slot : ring) slot = cv::Mat::zeros(size, CV_8UC1);
+  cv::Mat history = cv::Mat::zeros(size, CV_32FC1);
+  cv::Mat mask(size, CV_8UC1), orientation(size, CV_32FC1), segments(size, CV_32FC1);
+  std::vector<cv::Rect> rects;
+  int head = 0;
+  int index = 0;
+  double t = 1.0;
+  long components = 0;
+  for (auto _ : state) {
+    const int newest = head;
+    head = (head + 1) % 4;
+    cv::cvtColor(input[static_cast<size_t>(index)], ring[newest], cv::COLOR_BGR2GRAY);
+    cv::absdiff(ring[newest], ring[head], ring[head]);
+    cv::threshold(ring[head], ring[head], kThreshold, 1, cv::THRESH_BINARY);
+    cv::motempl::updateMotionHistory(ring[head], history, t, 1.0);
+    cv::motempl::calcMotionGradient(history, mask, orientation, 0.5, 0.05, 3);
+    rects.clear();
+    cv::motempl::segmentMotion(history, segments, rects, t, 0.5);
+    double angles = cv::motempl::calcGlobalOrientation(orientation, mask, history, t, 1.0);
+    for (const cv::Rect& r : rects) {
+      if (r.width + r.height < 100) continue;
+      ++components;
+      angles += cv::motempl::calcGlobalOrientation(orientation(r), mask(r), history(r), t, 1.0);
+    }
+    benchmark::DoNotOptimize(angles);
+    index = (index + 1) % kFrames;
+    t += kFrameSeconds;
+  }
+  state.counters["components/frame"] =
+      benchmark::Counter(static_cast<double>(components) / static_cast<double>(state.iterations()));
+}
+
+// Repeated, and interleaved at random (see main), so that load from other
+// processes falls on both sides of the ratio alike.
+constexpr int kRepetitions = 9;
+BENCHMARK(BM_ProcessMotionFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+BENCHMARK(BM_BareLibraryCalls)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+
+// Console output as usual, keeping every repetition's real time per
+// iteration by benchmark.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration) times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, std::vector<double>> times;
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  frames();  // made before timing
+  // Random interleaving unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  bool given = false;
+  for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+  if (!given) args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& routine = reporter.times["BM_ProcessMotionFrame"];
+  const auto& bare = reporter.times["BM_BareLibraryCalls"];
+  if (!routine.empty() && !bare.empty()) {
+    std::cout << std::flush;
+    std::printf("processMotionFrame %.3f ms, bare library calls %.3f ms (medians of %zu and %zu runs)\n",
+                median(routine), median(bare), routine.size(), bare.size());
+    std::printf("ratio processMotionFrame / bare library calls: %.3f (goal <= 1.2)\n", median(routine) / median(bare));
+    std::fflush(stdout);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
