@@ -5,14 +5,32 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
-// The comparison sums below repeat, operation for operation, the order in
-// which the library's histogram comparison adds them on this platform (SSE2
-// baseline, two double lanes: even bins in lane 0, odd bins in lane 1,
-// taken in groups of four bins). Adding the +0.0 contributions of empty bins
-// changes no sum, so groups of four empty patch bins are skipped, and the
-// model's own sums are taken once. This file is built without contraction
-// of multiply-add, so every product is rounded where the library rounds it.
+#ifndef __SSE2__
+#error "the patch comparison follows the library's SSE2 arithmetic; build for x86-64"
+#endif
+#include <emmintrin.h>
+
+// Cost. Each patch's counts come from the previous patch's: a column segment
+// leaves and one enters, each walked run by run down the column, so a
+// smooth picture costs a few updates per step instead of 2 x 61. Each
+// comparison then visits only the groups of four bins the patch occupies.
+//
+// Exactness. Every normalised bin is a function of its count and the patch's
+// total, so it is recomputed per patch exactly as the library computes it;
+// the comparison sums repeat, operation for operation, the order in which
+// the library's histogram comparison adds them on this platform (SSE2
+// baseline: two double lanes, even bins in lane 0 and odd bins in lane 1,
+// taken four bins at a time). Adding the +0.0 contributions of empty bins
+// changes no sum, so skipping empty groups changes no result, and the
+// model's own sums are taken once. Keeping the sums running from patch to
+// patch instead would change their rounding (the totals change, and with
+// them every normalised bin) and turn the library's exact zeros of equal
+// histograms into tiny non-zero values. This file is built without
+// contraction of multiply-add, so every product is rounded where the library
+// rounds it.
 
 namespace huepatch {
 namespace {
@@ -34,48 +52,77 @@ void axisTable(int bins, float low, float high, int table[256]) {
 }
 
 // Combined bin (hue * 16 + saturation) of every pixel, kOutside where either
-// value lies outside its range.
-cv::Mat_<uint16_t> binsOf(const HueSatPlanes& planes) {
+// value lies outside its range, stored column by column, with the end of the
+// run of equal bins each pixel belongs to down its column. A patch moving
+// along a row takes a column segment out and another in; walking such a
+// segment run by run costs one update per run instead of one per pixel.
+struct BinColumns {
+  int rows = 0;
+  std::vector<uint16_t> bin;  // bin[x * rows + y]
+  std::vector<int> runEnd;    // first row below y in column x with another bin
+
+  const uint16_t* binColumn(int x) const { return bin.data() + static_cast<size_t>(x) * rows; }
+  const int* runColumn(int x) const { return runEnd.data() + static_cast<size_t>(x) * rows; }
+};
+
+BinColumns binColumnsOf(const HueSatPlanes& planes) {
   int hueTable[256], satTable[256];
   axisTable(kHueBins, kHueLow, kHueHigh, hueTable);
   axisTable(kSatBins, kSatLow, kSatHigh, satTable);
-  cv::Mat_<uint16_t> bins(planes.hue.size());
-  for (int y = 0; y < bins.rows; ++y) {
+  BinColumns columns;
+  const int rows = planes.hue.rows;
+  const int cols = planes.hue.cols;
+  columns.rows = rows;
+  columns.bin.resize(static_cast<size_t>(rows) * cols);
+  columns.runEnd.resize(columns.bin.size());
+  for (int y = 0; y < rows; ++y) {
     const uchar* h = planes.hue.ptr<uchar>(y);
     const uchar* s = planes.sat.ptr<uchar>(y);
-    uint16_t* out = bins[y];
-    for (int x = 0; x < bins.cols; ++x) {
+    for (int x = 0; x < cols; ++x) {
       const int hb = hueTable[h[x]];
       const int sb = satTable[s[x]];
-      out[x] = (hb < 0 || sb < 0) ? kOutside : static_cast<uint16_t>(hb * kSatBins + sb);
+      columns.bin[static_cast<size_t>(x) * rows + y] =
+          (hb < 0 || sb < 0) ? kOutside : static_cast<uint16_t>(hb * kSatBins + sb);
     }
   }
-  return bins;
+  for (int x = 0; x < cols; ++x) {
+    const uint16_t* bin = columns.binColumn(x);
+    int* end = columns.runEnd.data() + static_cast<size_t>(x) * rows;
+    end[rows - 1] = rows;
+    for (int y = rows - 2; y >= 0; --y) end[y] = bin[y] == bin[y + 1] ? end[y + 1] : y + 1;
+  }
+  return columns;
 }
 
-// Counts of one patch, with a bit per bin that is occupied. The outside
-// pseudo-bin gets a bit too (in the last word), which is never read; that
-// keeps add() and remove() free of a test.
-struct PatchCounts {
-  int count[kBins + 1] = {};
-  uint64_t occupied[kBins / 64 + 1] = {};
+// Adds `delta` for every pixel of rows [top, bottom) of one column.
+inline void moveSegment(int* count, const uint16_t* bin, const int* runEnd, int top, int bottom, int delta) {
+  for (int y = top; y < bottom;) {
+    const int end = std::min(runEnd[y], bottom);
+    count[bin[y]] += delta * (end - y);
+    y = end;
+  }
+}
 
-  void add(uint16_t bin) {
-    if (count[bin]++ == 0) occupied[bin >> 6] |= uint64_t{1} << (bin & 63);
-  }
-  void remove(uint16_t bin) {
-    if (--count[bin] == 0) occupied[bin >> 6] &= ~(uint64_t{1} << (bin & 63));
-  }
+// Counts of one patch; the last entry counts the pixels outside the ranges.
+struct PatchCounts {
+  alignas(16) int count[kBins + 4] = {};
+
   // Calls fn(group) for each group of four bins with at least one pixel,
   // in ascending order.
   template <typename Fn>
   void forOccupiedGroups(Fn&& fn) const {
-    for (int word = 0; word < kBins / 64; ++word) {
-      uint64_t bits = occupied[word];
-      while (bits != 0) {
-        const int bit = __builtin_ctzll(bits);
-        fn((word * 64 + bit) >> 2);
-        bits &= ~(uint64_t{0xF} << (bit & ~3));
+    const __m128i zero = _mm_setzero_si128();
+    for (int base = 0; base < kGroups; base += 16) {
+      unsigned empty = 0;
+      for (int g = 0; g < 16; ++g) {
+        const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(count) + base + g);
+        empty |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(c, zero))) == 0xF) << g;
+      }
+      unsigned occupied = ~empty & 0xFFFFu;
+      while (occupied != 0) {
+        const int g = __builtin_ctz(occupied);
+        fn(base + g);
+        occupied &= occupied - 1;
       }
     }
   }
@@ -83,7 +130,7 @@ struct PatchCounts {
 
 // The model histogram, normalised, and the sums over it alone.
 struct Model {
-  float bin[kBins];
+  alignas(16) float bin[kBins];
   double s2 = 0;   // sum of the bins
   double s22 = 0;  // sum of the squared bins
 };
@@ -105,35 +152,43 @@ Model prepareModel(const cv::Mat& model, double factor) {
   return m;
 }
 
-// The normalised patch bins of one group: count * (float)(factor / total),
-// in single precision.
-inline void groupValues(const PatchCounts& counts, int group, float scale, double out[4]) {
-  const int* c = counts.count + group * 4;
-  for (int j = 0; j < 4; ++j) out[j] = static_cast<float>(c[j]) * scale;
+// The normalised patch bins of one group, count * (float)(factor / total)
+// in single precision, as the library's normalisation computes them.
+inline __m128 groupValues(const PatchCounts& counts, int group, __m128 scale) {
+  const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(counts.count) + group);
+  return _mm_mul_ps(_mm_cvtepi32_ps(c), scale);
 }
 
+inline __m128 modelValues(const Model& m, int group) { return _mm_load_ps(m.bin + group * 4); }
+
+// Bins 0, 1 and then 2, 3 of a group of four, widened to double.
+inline __m128d lowPair(__m128 v) { return _mm_cvtps_pd(v); }
+inline __m128d highPair(__m128 v) { return _mm_cvtps_pd(_mm_movehl_ps(v, v)); }
+
+inline double laneSum(__m128d v) { return _mm_cvtsd_f64(_mm_add_pd(v, _mm_unpackhi_pd(v, v))); }
+
 double correlation(const PatchCounts& counts, float scale, const Model& m) {
-  double s12[2] = {0, 0}, s11[2] = {0, 0}, s1[2] = {0, 0};
+  const __m128 vscale = _mm_set1_ps(scale);
+  __m128d s12 = _mm_setzero_pd(), s11 = _mm_setzero_pd(), s1 = _mm_setzero_pd();
   counts.forOccupiedGroups([&](int group) {
-    double a[4];
-    groupValues(counts, group, scale, a);
-    const float* b = m.bin + group * 4;
-    for (int j = 0; j < 4; ++j) {
-      const int lane = j & 1;
-      s12[lane] = a[j] * static_cast<double>(b[j]) + s12[lane];
-      s11[lane] = a[j] * a[j] + s11[lane];
-      s1[lane] += a[j];
+    const __m128 a = groupValues(counts, group, vscale);
+    const __m128 b = modelValues(m, group);
+    for (const auto& [ad, bd] : {std::pair(lowPair(a), lowPair(b)), std::pair(highPair(a), highPair(b))}) {
+      s12 = _mm_add_pd(_mm_mul_pd(ad, bd), s12);
+      s11 = _mm_add_pd(_mm_mul_pd(ad, ad), s11);
+      s1 = _mm_add_pd(s1, ad);
     }
   });
-  const double sum12 = s12[0] + s12[1];
-  const double sum11 = s11[0] + s11[1];
-  const double sum1 = s1[0] + s1[1];
+  const double sum12 = laneSum(s12);
+  const double sum11 = laneSum(s11);
+  const double sum1 = laneSum(s1);
   const double total = 1. / kBins;
   const double num = sum12 - sum1 * m.s2 * total;
   const double denom2 = (sum11 - sum1 * sum1 * total) * (m.s22 - m.s2 * m.s2 * total);
   return std::abs(denom2) > DBL_EPSILON ? num / std::sqrt(denom2) : 1.;
 }
 
+// The library adds these terms one by one, in bin order, in one sum.
 double chiSquare(const PatchCounts& counts, float scale, const Model& m) {
   double result = 0;
   counts.forOccupiedGroups([&](int group) {
@@ -150,44 +205,35 @@ double chiSquare(const PatchCounts& counts, float scale, const Model& m) {
 }
 
 double intersection(const PatchCounts& counts, float scale, const Model& m) {
-  double lane[2] = {0, 0};
+  const __m128 vscale = _mm_set1_ps(scale);
+  __m128d sum = _mm_setzero_pd();
   counts.forOccupiedGroups([&](int group) {
-    const int* c = counts.count + group * 4;
-    const float* b = m.bin + group * 4;
-    float v[4];
-    for (int j = 0; j < 4; ++j) v[j] = std::min(static_cast<float>(c[j]) * scale, b[j]);
-    lane[0] += static_cast<double>(v[0]) + static_cast<double>(v[2]);
-    lane[1] += static_cast<double>(v[1]) + static_cast<double>(v[3]);
+    const __m128 v = _mm_min_ps(groupValues(counts, group, vscale), modelValues(m, group));
+    sum = _mm_add_pd(sum, _mm_add_pd(lowPair(v), highPair(v)));
   });
-  return lane[0] + lane[1];
+  return laneSum(sum);
 }
 
 double bhattacharyya(const PatchCounts& counts, float scale, const Model& m) {
-  double sum[2] = {0, 0}, s1[2] = {0, 0};
+  const __m128 vscale = _mm_set1_ps(scale);
+  __m128d sum = _mm_setzero_pd(), s1 = _mm_setzero_pd();
   counts.forOccupiedGroups([&](int group) {
-    double a[4];
-    groupValues(counts, group, scale, a);
-    const float* b = m.bin + group * 4;
-    for (int j = 0; j < 4; ++j) {
-      const int lane = j & 1;
-      sum[lane] += std::sqrt(a[j] * static_cast<double>(b[j]));
-      s1[lane] += a[j];
+    const __m128 a = groupValues(counts, group, vscale);
+    const __m128 b = modelValues(m, group);
+    for (const auto& [ad, bd] : {std::pair(lowPair(a), lowPair(b)), std::pair(highPair(a), highPair(b))}) {
+      sum = _mm_add_pd(sum, _mm_sqrt_pd(_mm_mul_pd(ad, bd)));
+      s1 = _mm_add_pd(s1, ad);
     }
   });
-  const double result = sum[0] + sum[1];
-  double s = (s1[0] + s1[1]) * m.s2;
+  const double result = laneSum(sum);
+  double s = laneSum(s1) * m.s2;
   s = std::fabs(s) > FLT_EPSILON ? 1. / std::sqrt(s) : 1.;
   return std::sqrt(std::max(1. - result * s, 0.));
 }
 
 template <double (*Compare)(const PatchCounts&, float, const Model&)>
-void slide(const cv::Mat_<uint16_t>& bins, cv::Size patch, const Model& model, double factor, cv::Mat& result) {
+void slide(const BinColumns& columns, cv::Size patch, const Model& model, double factor, cv::Mat& result) {
   const int area = patch.area();
-  PatchCounts rowStart;
-  for (int y = 0; y < patch.height; ++y) {
-    for (int x = 0; x < patch.width; ++x) rowStart.add(bins(y, x));
-  }
-  const size_t stride = bins.step1();
   auto value = [&](const PatchCounts& counts) {
     // The library's normalisation: the total in double, 1 when empty, the
     // factor over it rounded to single precision.
@@ -196,14 +242,17 @@ void slide(const cv::Mat_<uint16_t>& bins, cv::Size patch, const Model& model, d
     return static_cast<float>(Compare(counts, scale, model));
   };
 
+  PatchCounts rowStart;
+  for (int x = 0; x < patch.width; ++x) {
+    moveSegment(rowStart.count, columns.binColumn(x), columns.runColumn(x), 0, patch.height, +1);
+  }
   for (int y = 0; y < result.rows; ++y) {
     if (y > 0) {
-      const uint16_t* leaving = bins[y - 1];
-      const uint16_t* entering = bins[y - 1 + patch.height];
+      // Row y - 1 leaves the first patch of the row, row y - 1 + height enters.
       for (int x = 0; x < patch.width; ++x) {
-        if (leaving[x] == entering[x]) continue;
-        rowStart.remove(leaving[x]);
-        rowStart.add(entering[x]);
+        const uint16_t* bin = columns.binColumn(x);
+        --rowStart.count[bin[y - 1]];
+        ++rowStart.count[bin[y - 1 + patch.height]];
       }
     }
     PatchCounts counts = rowStart;
@@ -211,13 +260,9 @@ void slide(const cv::Mat_<uint16_t>& bins, cv::Size patch, const Model& model, d
     out[0] = value(counts);
     for (int x = 1; x < result.cols; ++x) {
       // Column x - 1 leaves the patch, column x - 1 + width enters it.
-      const uint16_t* leaving = bins[y] + (x - 1);
-      const uint16_t* entering = leaving + patch.width;
-      for (int r = 0; r < patch.height; ++r, leaving += stride, entering += stride) {
-        if (*leaving == *entering) continue;
-        counts.remove(*leaving);
-        counts.add(*entering);
-      }
+      moveSegment(counts.count, columns.binColumn(x - 1), columns.runColumn(x - 1), y, y + patch.height, -1);
+      moveSegment(counts.count, columns.binColumn(x - 1 + patch.width), columns.runColumn(x - 1 + patch.width), y,
+                  y + patch.height, +1);
       out[x] = value(counts);
     }
   }
@@ -237,13 +282,13 @@ void backProjectPatches(const HueSatPlanes& planes, cv::Size patch, const cv::Ma
     CV_Error(cv::Error::StsBadSize, "The patch must have a positive size no larger than the picture");
 
   const Model m = prepareModel(model, factor);
-  const cv::Mat_<uint16_t> bins = binsOf(planes);
+  const BinColumns columns = binColumnsOf(planes);
   result.create(size.height - patch.height + 1, size.width - patch.width + 1, CV_32FC1);
   switch (method) {
-    case kCorrelation: slide<correlation>(bins, patch, m, factor, result); break;
-    case kChiSquare: slide<chiSquare>(bins, patch, m, factor, result); break;
-    case kIntersection: slide<intersection>(bins, patch, m, factor, result); break;
-    default: slide<bhattacharyya>(bins, patch, m, factor, result); break;
+    case kCorrelation: slide<correlation>(columns, patch, m, factor, result); break;
+    case kChiSquare: slide<chiSquare>(columns, patch, m, factor, result); break;
+    case kIntersection: slide<intersection>(columns, patch, m, factor, result); break;
+    default: slide<bhattacharyya>(columns, patch, m, factor, result); break;
   }
 }
 
