@@ -1,0 +1,666 @@
+// The dialog application in-process on Qt's offscreen platform: the file
+// choice and the message boxes are scripted through the layer's seams and
+// the dialog is rendered to check what its frame shows.
+#include "dialogkit/application.hpp"
+#include "dialogkit/file_dialog.hpp"
+#include "dialogkit/picture.hpp"
+#include "dialogkit/window.hpp"
+#include "sample_photo.hpp"
+#include "testkit/images.hpp"
+#include "testkit/temp_dir.hpp"
+#include "visagefind/face_detection.hpp"
+#include "visagefind/visagefind_app.hpp"
+#include "visagefind/visagefind_dlg.hpp"
+#include "visagefind/visagefind_resources.hpp"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using dialogkit::Rect;
+
+// One QApplication for the whole binary, on the offscreen platform.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "visagefind_dialog_test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Answers file dialogs from a script: a path, or nullopt for Cancel.
+class ScriptedChooser : public dialogkit::FileChooser {
+ public:
+  bool choose(const dialogkit::FileDialogRequest& request, std::string* path) override {
+    requests.push_back(request);
+    if (answers.empty() || !answers.front().has_value()) {
+      if (!answers.empty()) answers.pop_front();
+      return false;
+    }
+    *path = *answers.front();
+    answers.pop_front();
+    return true;
+  }
+  std::deque<std::optional<std::string>> answers;
+  std::vector<dialogkit::FileDialogRequest> requests;
+};
+
+struct ShownBox {
+  std::string text;
+  std::string caption;
+  unsigned type;
+};
+
+class RecordingMessageBox : public dialogkit::MessageBoxPresenter {
+ public:
+  int show(QWidget*, const std::string& text, const std::string& caption, unsigned type) override {
+    shown.push_back({text, caption, type});
+    return static_cast<int>(dialogkit::kIdOk);
+  }
+  std::vector<ShownBox> shown;
+};
+
+QRgb rgbOf(const cv::Vec3b& bgr) { return qRgb(bgr[2], bgr[1], bgr[0]); }
+
+// A picture of four flat quadrants, wider than tall.
+const cv::Vec3b kQuadrants[4] = {{0, 0, 200}, {0, 200, 0}, {200, 0, 0}, {0, 200, 200}};  // TL TR BL BR
+cv::Mat quadrantPicture() {
+  cv::Mat picture(20, 40, CV_8UC3);
+  for (int y = 0; y < picture.rows; ++y) {
+    for (int x = 0; x < picture.cols; ++x) {
+      picture.at<cv::Vec3b>(y, x) = kQuadrants[(y >= 10 ? 2 : 0) + (x >= 20 ? 1 : 0)];
+    }
+  }
+  return picture;
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialogkit::setFileChooser(&chooser_);
+    dialogkit::setMessageBoxPresenter(&boxes_);
+  }
+  void TearDown() override {
+    dialogkit::setFileChooser(nullptr);
+    dialogkit::setMessageBoxPresenter(nullptr);
+  }
+
+  // Runs the dialog modally; `script` runs inside its event loop, then the
+  // dialog is cancelled unless the script ended it.
+  std::intptr_t runModal(dialogkit::Dialog& dialog, const std::function<void()>& script) {
+    QTimer::singleShot(0, [&] {
+      // Keys and shortcuts reach the active window only.
+      QApplication::setActiveWindow(dialog.widget());
+      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.widget(), 2000));
+      script();
+      if (dialog.widget() != nullptr && dialog.widget()->isVisible()) dialog.EndDialog(dialogkit::kIdCancel);
+    });
+    return dialog.DoModal();
+  }
+
+  std::string writePicture(const std::string& name, const cv::Mat& picture) {
+    const std::string path = dir_.file(name);
+    testkit::writePicture(path, picture);
+    return path;
+  }
+
+  // Chooses `path` in the next file dialog and clicks Open.
+  void open(CVisageFindDlg& dialog, std::optional<std::string> path) {
+    chooser_.answers.push_back(std::move(path));
+    QTest::mouseClick(buttonOf(dialog, IDC_OPEN), Qt::LeftButton);
+  }
+
+  static QPushButton* buttonOf(dialogkit::Dialog& dialog, int id) {
+    return dynamic_cast<QPushButton*>(dialog.GetDlgItem(id)->widget());
+  }
+
+  static QImage render(dialogkit::Dialog& dialog) {
+    return dialog.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  static QRect frameOf(dialogkit::Dialog& dialog) { return dialog.GetDlgItem(IDC_FRAME)->widget()->geometry(); }
+
+  testkit::TempDir dir_;
+  ScriptedChooser chooser_;
+  RecordingMessageBox boxes_;
+};
+
+// ---------------------------------------------------------------- layout
+
+struct UnitsCase {
+  dialogkit::BaseUnits units;
+  int x, y, cx, cy;
+  Rect pixels;
+};
+
+TEST(DialogUnitsTest, ConvertThroughTheBaseUnitsRounded) {
+  const UnitsCase cases[] = {
+      {{8, 15}, 324, 7, 50, 16, {648, 13, 748, 43}},     // 13.125 -> 13, 30
+      {{6, 13}, 7, 7, 310, 195, {11, 11, 476, 328}},     // 10.5 rounds away from zero; 316.875 -> 317
+      {{7, 16}, 0, 0, 381, 209, {0, 0, 667, 418}},       // 666.75 -> 667
+      {{6, 12}, 40, 10, 119, 8, {60, 15, 239, 27}},      // 15 exact, 178.5 -> 179
+  };
+  for (const UnitsCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.cx << "x" << c.cy);
+    const Rect r = dialogkit::dialogUnitsToPixels(c.units, c.x, c.y, c.cx, c.cy);
+    EXPECT_EQ(r.left, c.pixels.left);
+    EXPECT_EQ(r.top, c.pixels.top);
+    EXPECT_EQ(r.right, c.pixels.right);
+    EXPECT_EQ(r.bottom, c.pixels.bottom);
+  }
+}
+
+struct ControlCase {
+  int id;
+  const char* text;
+  int x, y, cx, cy;
+  bool isDefault;
+};
+
+TEST_F(DialogTest, MainDialogIsLaidOutFromDialogUnitsInTheKoreanFont) {
+  const ControlCase buttons[] = {
+      {1, "확인", 324, 7, 50, 16, true},
+      {2, "취소", 324, 25, 50, 16, false},
+      {IDC_OPEN, "열기", 324, 45, 50, 14, false},
+  };
+  CVisageFindDlg dialog;
+  runModal(dialog, [&] {
+    QDialog* w = dialog.widget();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("VisageFind"));
+    EXPECT_EQ(w->font().family(), QStringLiteral("NanumGothic"));
+    EXPECT_EQ(w->font().pointSize(), 9);
+    const dialogkit::BaseUnits units = dialog.baseUnits();
+    const dialogkit::BaseUnits expectedUnits = dialogkit::baseUnitsOf(w->font());
+    EXPECT_GT(units.x, 0);
+    EXPECT_EQ(units.x, expectedUnits.x);
+    EXPECT_EQ(units.y, expectedUnits.y);
+    const Rect client = dialogkit::dialogUnitsToPixels(units, 0, 0, 381, 209);
+    EXPECT_EQ(w->size(), QSize(client.width(), client.height()));
+
+    for (const ControlCase& c : buttons) {
+      SCOPED_TRACE(c.text);
+      QPushButton* button = buttonOf(dialog, c.id);
+      ASSERT_NE(button, nullptr);
+      const Rect r = dialogkit::dialogUnitsToPixels(units, c.x, c.y, c.cx, c.cy);
+      EXPECT_EQ(button->geometry(), QRect(r.left, r.top, r.width(), r.height()));
+      EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
+      EXPECT_EQ(button->isDefault(), c.isDefault);
+      EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
+    }
+    const Rect frame = dialogkit::dialogUnitsToPixels(units, 7, 7, 310, 195);
+    EXPECT_EQ(frameOf(dialog), QRect(frame.left, frame.top, frame.width(), frame.height()));
+    EXPECT_EQ(dialog.GetDlgItem(IDC_FRAME)->widget()->focusPolicy(), Qt::NoFocus);
+    // The dialog manager puts the focus on the first tab stop.
+    EXPECT_EQ(QApplication::focusWidget(), buttonOf(dialog, 1));
+  });
+}
+
+// ---------------------------------------------------------------- ending the dialog
+
+struct EndCase {
+  const char* name;
+  std::function<void(CVisageFindDlg&)> act;
+  std::intptr_t result;
+};
+
+TEST_F(DialogTest, OkAndCancelEndTheDialogWithTheirResults) {
+  const EndCase cases[] = {
+      {"click OK", [](CVisageFindDlg& d) { QTest::mouseClick(buttonOf(d, 1), Qt::LeftButton); }, dialogkit::kIdOk},
+      {"click Cancel", [](CVisageFindDlg& d) { QTest::mouseClick(buttonOf(d, 2), Qt::LeftButton); },
+       dialogkit::kIdCancel},
+      {"Return on the default button", [](CVisageFindDlg& d) { QTest::keyClick(d.widget(), Qt::Key_Return); },
+       dialogkit::kIdOk},
+      {"Escape", [](CVisageFindDlg& d) { QTest::keyClick(d.widget(), Qt::Key_Escape); }, dialogkit::kIdCancel},
+      {"close box", [](CVisageFindDlg& d) { d.widget()->close(); }, dialogkit::kIdCancel},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CVisageFindDlg dialog;
+    bool ended = false;
+    const std::intptr_t result = runModal(dialog, [&] {
+      c.act(dialog);
+      ended = !dialog.widget()->isVisible();
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result, c.result);
+  }
+}
+
+// ---------------------------------------------------------------- opening pictures
+
+TEST(FileFilterTest, TranslatesNamePatternPairs) {
+  struct Case {
+    const char* filter;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {visagefind::kOpenFilter, {"Image Files (*.bmp *.jpg *.png *.tif)", "All Files (*)"}},
+      {"Text|*.txt||", {"Text (*.txt)"}},
+      {"Pictures (*.png;*.gif)|*.png;*.gif|", {"Pictures (*.png *.gif)"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(dialogkit::toNameFilters(c.filter), c.expected);
+  }
+}
+
+TEST_F(DialogTest, OpenShowsThePictureStretchedOverTheWholeFrame) {
+  const std::string path = writePicture("quadrants.png", quadrantPicture());
+  CVisageFindDlg dialog;
+  runModal(dialog, [&] {
+    open(dialog, path);
+    ASSERT_EQ(chooser_.requests.size(), 1u);
+    const dialogkit::FileDialogRequest& request = chooser_.requests[0];
+    EXPECT_TRUE(request.open);
+    EXPECT_EQ(request.flags, 6u);
+    EXPECT_EQ(request.filter, visagefind::kOpenFilter);
+    EXPECT_EQ(request.defaultExtension, "");
+    EXPECT_EQ(request.fileName, "");
+    EXPECT_EQ(request.owner, dialog.widget());
+
+    EXPECT_TRUE(testkit::sameImage(quadrantPicture(), dialog.picture()));
+    const QImage shot = render(dialog);
+    const QRect f = frameOf(dialog);
+    // Each quadrant fills its quarter of the frame, to the frame's edges:
+    // no aspect kept, nothing centred, the frame's border painted over.
+    struct Probe {
+      int x, y, quadrant;
+    };
+    const int w = f.width(), h = f.height();
+    const Probe probes[] = {{0, 0, 0},         {w / 4, h / 4, 0},     {w - 1, 0, 1},     {3 * w / 4, h / 4, 1},
+                            {0, h - 1, 2},     {w / 4, 3 * h / 4, 2}, {w - 1, h - 1, 3}, {3 * w / 4, 3 * h / 4, 3},
+                            {w / 2 - 2, 2, 0}, {w / 2 + 1, 2, 1},     {2, h / 2 - 2, 0}, {2, h / 2 + 1, 2}};
+    for (const Probe& p : probes) {
+      SCOPED_TRACE(::testing::Message() << "frame pixel " << p.x << "," << p.y);
+      EXPECT_EQ(shot.pixel(f.left() + p.x, f.top() + p.y), rgbOf(kQuadrants[p.quadrant]));
+    }
+    // Outside the frame the dialog's background stays.
+    EXPECT_NE(shot.pixel(f.right() + 3, f.bottom()), rgbOf(kQuadrants[3]));
+  });
+}
+
+TEST_F(DialogTest, OpenMarksTheFaceOfTheOpenedPhotograph) {
+  const visagefind_test::FetchedPhoto photo = visagefind_test::fetchAstronaut(dir_.path());
+  ASSERT_TRUE(photo.error.empty()) << photo.error;
+  auto cascade = visagefind::LoadFaceCascade();
+  ASSERT_NE(cascade, nullptr) << "tests run in the build's bin folder, next to the cascade";
+  cv::Mat expected = cv::imread(photo.path, cv::IMREAD_COLOR);
+  visagefind::DetectAndMarkFaces(expected, *cascade);
+
+  CVisageFindDlg dialog;
+  runModal(dialog, [&] {
+    open(dialog, photo.path);
+    EXPECT_TRUE(testkit::sameImage(expected, dialog.picture()));
+    // The blue ring shows in the frame.
+    const QImage frame = render(dialog).copy(frameOf(dialog));
+    int blue = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+      for (int x = 0; x < frame.width(); ++x) blue += frame.pixel(x, y) == qRgb(0, 0, 255) ? 1 : 0;
+    }
+    EXPECT_GT(blue, 100);
+  });
+  // Opening the same file again marks a fresh copy: one ring, not two.
+  CVisageFindDlg again;
+  runModal(again, [&] {
+    open(again, photo.path);
+    open(again, photo.path);
+    EXPECT_TRUE(testkit::sameImage(expected, again.picture()));
+  });
+}
+
+TEST_F(DialogTest, CancelledChoiceChangesNothing) {
+  const std::string path = writePicture("quadrants.png", quadrantPicture());
+  CVisageFindDlg dialog;
+  runModal(dialog, [&] {
+    open(dialog, path);
+    const QImage before = render(dialog);
+    open(dialog, std::nullopt);
+    EXPECT_EQ(chooser_.requests.size(), 2u);
+    EXPECT_TRUE(testkit::sameImage(quadrantPicture(), dialog.picture()));
+    EXPECT_EQ(render(dialog), before);
+    EXPECT_TRUE(boxes_.shown.empty());
+  });
+}
+
+TEST_F(DialogTest, SecondPictureReplacesTheFirst) {
+  const std::string first = writePicture("quadrants.png", quadrantPicture());
+  const cv::Mat green(30, 30, CV_8UC3, cv::Scalar(40, 180, 60));
+  const std::string second = writePicture("green.png", green);
+  CVisageFindDlg dialog;
+  runModal(dialog, [&] {
+    open(dialog, first);
+    open(dialog, second);
+    EXPECT_TRUE(testkit::sameImage(green, dialog.picture()));
+    const QImage frame = render(dialog).copy(frameOf(dialog));
+    for (const QPoint& p : {QPoint(0, 0), QPoint(frame.width() / 4, frame.height() / 4),
+                            QPoint(frame.width() - 1, frame.height() - 1), QPoint(frame.width() * 3 / 4, 5)}) {
+      EXPECT_EQ(frame.pixel(p), qRgb(60, 180, 40)) << p.x() << "," << p.y();
+    }
+  });
+}
+
+// The frame with no picture: its black border on the dialog's background.
+void expectEmptyFrame(const QImage& shot, const QRect& frame, QRgb background) {
+  EXPECT_EQ(shot.pixel(frame.topLeft()), qRgb(0, 0, 0));
+  EXPECT_EQ(shot.pixel(frame.bottomRight()), qRgb(0, 0, 0));
+  EXPECT_EQ(shot.pixel(frame.center()), background);
+  EXPECT_EQ(shot.pixel(frame.left() + 3, frame.top() + 3), background);
+}
+
+TEST_F(DialogTest, UnreadableFileLeavesNoPictureAndSaysSo) {
+  const std::string picture = writePicture("quadrants.png", quadrantPicture());
+  const std::string text = dir_.file("notes.png");
+  std::ofstream(text) << "this is not a picture\n";
+  CVisageFindDlg dialog;
+  runModal(dialog, [&] {
+    const QRgb background = dialog.widget()->palette().window().color().rgb();
+    expectEmptyFrame(render(dialog), frameOf(dialog), background);
+    open(dialog, picture);
+    open(dialog, text);
+    EXPECT_TRUE(dialog.picture().empty());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, "선택한 파일을 이미지로 읽을 수 없습니다.");
+    expectEmptyFrame(render(dialog), frameOf(dialog), background);
+  });
+}
+
+// ---------------------------------------------------------------- start-up
+
+// Runs a test in a folder of its own and goes back afterwards.
+class StartUpTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    home_ = fs::current_path();
+    fs::current_path(dir_.path());
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    DialogTest::TearDown();
+  }
+  fs::path home_;
+};
+
+TEST_F(StartUpTest, MissingCascadeIsReportedAndEndsTheProgram) {
+  EXPECT_FALSE(theApp.InitInstance());
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text, "haarcascade_frontalface_alt2.xml 파일을 로드할 수 없습니다.");
+  EXPECT_EQ(boxes_.shown[0].caption, theApp.appTitle());
+  EXPECT_EQ(boxes_.shown[0].type, dialogkit::kMbOk);
+  EXPECT_TRUE(chooser_.requests.empty());
+  EXPECT_EQ(theApp.registryKey(), "로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
+  EXPECT_EQ(theApp.mainWindow(), nullptr);
+}
+
+TEST_F(StartUpTest, WithTheCascadeTheDialogRunsUntilItEnds) {
+  fs::copy_file(home_ / visagefind::kFaceCascadeFile, visagefind::kFaceCascadeFile);
+  bool sawDialog = false;
+  QTimer::singleShot(0, [&] {
+    dialogkit::Dialog* main = theApp.mainWindow();
+    ASSERT_NE(main, nullptr);
+    auto* dialog = dynamic_cast<CVisageFindDlg*>(main);
+    ASSERT_NE(dialog, nullptr);
+    sawDialog = dialog->widget()->isVisible() && dialog->hasCascade();
+    QTest::keyClick(dialog->widget(), Qt::Key_Escape);
+  });
+  EXPECT_FALSE(theApp.InitInstance());
+  EXPECT_TRUE(sawDialog);
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(theApp.mainWindow(), nullptr);
+}
+
+// ---------------------------------------------------------------- system menu and About box
+
+// Checks the About box that is the active modal window, then presses its OK.
+void checkAndCloseAboutBox(bool* seen) {
+  auto* about = dynamic_cast<QDialog*>(QApplication::activeModalWidget());
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->windowTitle(), QStringLiteral("VisageFind 정보"));
+  const dialogkit::BaseUnits units = dialogkit::baseUnitsOf(about->font());
+  const Rect client = dialogkit::dialogUnitsToPixels(units, 0, 0, 235, 55);
+  EXPECT_EQ(about->size(), QSize(client.width(), client.height()));
+  std::vector<QRect> expected;
+  for (const auto& [x, y, cx, cy] : {std::array<int, 4>{11, 17, 20, 20}, {40, 10, 119, 8}, {178, 7, 50, 16}}) {
+    const Rect r = dialogkit::dialogUnitsToPixels(units, x, y, cx, cy);
+    expected.emplace_back(r.left, r.top, r.width(), r.height());
+  }
+  expected[0].setSize(QSize(32, 32));  // an icon static takes its icon's size
+  std::vector<QRect> actual;
+  for (QWidget* child : about->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!child->isWindow()) actual.push_back(child->geometry());
+  }
+  EXPECT_EQ(actual, expected);
+  const auto buttons = about->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons[0]->text(), QStringLiteral("확인"));
+  *seen = true;
+  QTest::mouseClick(buttons[0], Qt::LeftButton);
+}
+
+QMenu* openPopup() { return dynamic_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+void rightClick(QWidget* target, QPoint at) {
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+  QApplication::sendEvent(target, &event);
+}
+
+TEST_F(DialogTest, AboutBoxOpensFromTheSystemMenuItem) {
+  CVisageFindDlg dialog;
+  runModal(dialog, [&] {
+    QTest::keyClick(buttonOf(dialog, 1), Qt::Key_Space, Qt::AltModifier);
+    QMenu* menu = openPopup();
+    ASSERT_NE(menu, nullptr) << "Alt+Space opened no menu";
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_TRUE(actions[0]->isSeparator());
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("VisageFind 정보(&A)..."));
+    bool seen = false;
+    QTimer::singleShot(0, [&] { checkAndCloseAboutBox(&seen); });
+    actions[1]->trigger();
+    EXPECT_TRUE(seen);
+    menu->close();
+    // Back in the main dialog, which is still running.
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog.widget());
+  });
+}
+
+TEST_F(DialogTest, RightClickOnTheBackgroundOpensTheSystemMenuButNotOnAButton) {
+  struct Case {
+    const char* where;
+    std::function<QWidget*(CVisageFindDlg&)> target;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"dialog background", [](CVisageFindDlg& d) { return static_cast<QWidget*>(d.widget()); }, true},
+      {"picture frame", [](CVisageFindDlg& d) { return d.GetDlgItem(IDC_FRAME)->widget(); }, true},
+      {"Open button", [](CVisageFindDlg& d) { return d.GetDlgItem(IDC_OPEN)->widget(); }, false},
+      {"OK button", [](CVisageFindDlg& d) { return d.GetDlgItem(1)->widget(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    CVisageFindDlg dialog;
+    runModal(dialog, [&] {
+      rightClick(c.target(dialog), QPoint(2, 2));
+      QMenu* menu = openPopup();
+      EXPECT_EQ(menu != nullptr, c.opens);
+      if (menu != nullptr) {
+        EXPECT_EQ(menu->actions().size(), 2);
+        menu->close();
+      }
+    });
+  }
+}
+
+TEST_F(DialogTest, OnlyTheAboutCommandOpensTheAboutBox) {
+  struct Case {
+    unsigned command;
+    bool opens;
+  };
+  // The low four bits of a system command are the system's own.
+  const Case cases[] = {{IDM_ABOUTBOX, true}, {IDM_ABOUTBOX | 0xF, true}, {0x20, false}, {dialogkit::kScRestore, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    CVisageFindDlg dialog;
+    runModal(dialog, [&] {
+      bool seen = false;
+      QTimer::singleShot(0, [&] {
+        if (QApplication::activeModalWidget() != dialog.widget()) checkAndCloseAboutBox(&seen);
+      });
+      dialog.SendMessage(dialogkit::Msg::SysCommand, c.command);
+      QApplication::processEvents();
+      EXPECT_EQ(seen, c.opens);
+    });
+  }
+  // Nor does a click on Open with a cancelled choice.
+  CVisageFindDlg dialog;
+  runModal(dialog, [&] {
+    open(dialog, std::nullopt);
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog.widget());
+  });
+}
+
+// ---------------------------------------------------------------- icon and resources
+
+TEST_F(DialogTest, IconGroupHasNineImagesInThreeSizesAndDepths) {
+  const dialogkit::IconHandle icon = dialogkit::LoadIcon(IDR_MAINFRAME);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(icon->images.size(), 9u);
+  for (int size : {48, 32, 16}) {
+    for (int bits : {4, 8, 24}) {
+      SCOPED_TRACE(::testing::Message() << size << " px, " << bits << " bits");
+      const auto it = std::find_if(icon->images.begin(), icon->images.end(), [&](const dialogkit::IconImage& i) {
+        return i.size == size && i.bitsPerPixel == bits;
+      });
+      ASSERT_NE(it, icon->images.end());
+      EXPECT_EQ(it->colour.size(), QSize(size, size));
+      EXPECT_EQ(it->mask.size(), QSize(size, size));
+      EXPECT_EQ(it->mask.format(), QImage::Format_Mono);
+      if (bits == 24) {
+        EXPECT_EQ(it->colour.format(), QImage::Format_RGB888);
+      } else {
+        EXPECT_EQ(it->colour.format(), QImage::Format_Indexed8);
+        EXPECT_EQ(it->colour.colorCount(), 1 << bits);
+      }
+      // Drawn, not blank: the blue ring is there.
+      const QImage composed = it->composed();
+      bool blue = false;
+      for (int y = 0; y < size && !blue; ++y) {
+        for (int x = 0; x < size && !blue; ++x) blue = composed.pixel(x, y) == qRgb(0, 0, 255);
+      }
+      EXPECT_TRUE(blue);
+    }
+  }
+}
+
+TEST_F(DialogTest, DialogCarriesTheApplicationIcon) {
+  CVisageFindDlg dialog;
+  runModal(dialog, [&] {
+    const dialogkit::IconHandle icon = dialogkit::LoadIcon(IDR_MAINFRAME);
+    EXPECT_EQ(dialog.GetIcon(true), icon);
+    EXPECT_EQ(dialog.GetIcon(false), icon);
+    EXPECT_FALSE(dialog.widget()->windowIcon().isNull());
+    EXPECT_EQ(reinterpret_cast<dialogkit::IconHandle>(dialog.SendMessage(dialogkit::Msg::QueryDragIcon)), icon);
+
+    // Minimised, the client area shows the icon centred.
+    dialog.widget()->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(dialog.IsIconic());
+    const QImage shot = render(dialog);
+    const QImage expected = icon->best(32)->composed();
+    const int x0 = (shot.width() - 32 + 1) / 2, y0 = (shot.height() - 32 + 1) / 2;
+    int differing = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const QRgb want = expected.pixel(x, y);
+        if (qAlpha(want) == 255 && shot.pixel(x0 + x, y0 + y) != (want | 0xFF000000u)) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    dialog.widget()->setWindowState(Qt::WindowNoState);
+  });
+}
+
+TEST(ResourcesTest, CarryTheTextsStylesAndVersion) {
+  const dialogkit::ResourceModule& r = visagefind::visageFindResources();
+  EXPECT_EQ(r.language, 0x0412);
+  EXPECT_EQ(dialogkit::LoadString(IDS_ABOUTBOX), "VisageFind 정보(&A)...");
+  const dialogkit::DialogTemplate& main = r.dialogs.at(IDD_VISAGEFIND_DIALOG);
+  EXPECT_EQ(main.style, 0x90C800C0u);
+  EXPECT_EQ(main.exStyle, dialogkit::style::kExAppWindow);
+  EXPECT_EQ(main.fontName, "MS 셸 대화 상자");
+  const dialogkit::DialogTemplate& about = r.dialogs.at(IDD_ABOUTBOX);
+  EXPECT_EQ(about.style, 0x80C800C8u);
+  EXPECT_EQ(about.fontName, "MS 셸 대화 상자");
+  EXPECT_EQ(dialogkit::substituteFont(main.fontName), "NanumGothic");
+  // Control styles as written in the templates.
+  const std::vector<std::pair<int, std::uint32_t>> mainStyles = {{1, 0x10001u}, {2, 0x10000u}, {IDC_OPEN, 0x10000u},
+                                                                 {IDC_FRAME, 0x7u}};
+  for (std::size_t i = 0; i < mainStyles.size(); ++i) {
+    EXPECT_EQ(main.controls[i].id, mainStyles[i].first);
+    EXPECT_EQ(main.controls[i].style, mainStyles[i].second);
+  }
+  EXPECT_EQ(about.controls[0].style, 0x3u);
+  EXPECT_EQ(about.controls[1].style, 0x20080u);
+  EXPECT_EQ(about.controls[2].style, 0x30001u);
+  const dialogkit::VersionInfo& v = r.version;
+  EXPECT_EQ(v.fileVersion, (std::array<int, 4>{1, 0, 0, 1}));
+  EXPECT_EQ(v.productVersion, (std::array<int, 4>{1, 0, 0, 1}));
+  EXPECT_EQ(v.language, 0x0412);
+  EXPECT_EQ(v.codePage, 949);
+  EXPECT_EQ(v.value("InternalName"), "VisageFind.exe");
+  EXPECT_EQ(v.value("OriginalFilename"), "VisageFind.exe");
+  EXPECT_EQ(v.value("FileVersion"), "1.0.0.1");
+}
+
+// ---------------------------------------------------------------- picture drawing
+
+TEST(StretchedPictureTest, CopiesAsThreeChannels) {
+  struct Case {
+    const char* name;
+    cv::Mat picture;
+    cv::Vec3b expected;
+  };
+  const Case cases[] = {
+      {"grey", cv::Mat(4, 6, CV_8UC1, cv::Scalar(90)), {90, 90, 90}},
+      {"colour", cv::Mat(4, 6, CV_8UC3, cv::Scalar(10, 20, 30)), {10, 20, 30}},
+      {"with alpha", cv::Mat(4, 6, CV_8UC4, cv::Scalar(10, 20, 30, 0)), {10, 20, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogkit::StretchedPicture picture;
+    ASSERT_TRUE(picture.CopyOf(c.picture, 1));
+    ASSERT_EQ(picture.copy().type(), CV_8UC3);
+    EXPECT_EQ(picture.copy().at<cv::Vec3b>(3, 5), c.expected);
+  }
+}
+
+}  // namespace
