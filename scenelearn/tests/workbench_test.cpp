@@ -433,6 +433,18 @@ TEST_F(WorkbenchTest, WindowsShowsWaitsAndCleanUpInOrder) {
   EXPECT_EQ(r.screen->log(), expected);
 }
 
+TEST_F(WorkbenchTest, SourceWithoutFramesOnlyOpensAndClosesTheWindows) {
+  testkit::FakeSourceOpener sources;
+  sources.addCamera(0, {});
+  const DriverRun r = runDriver({"1", "30"}, {}, sources);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.text, "Capture from Camera\nstartcapture = 1\nendcapture = 30\n");
+  EXPECT_EQ(r.screen->created().size(), 5u);
+  EXPECT_EQ(r.screen->destroyed().size(), 5u);
+  EXPECT_EQ(r.screen->waits(), 0);
+  EXPECT_FALSE(background::avgIsAllocated());
+}
+
 TEST_F(WorkbenchTest, BeforeTheEndFrameRawMasksAreAllForeground) {
   const DriverRun r = runDriver({"1", "5", "{clip}"}, {{4, 'q'}});
   for (int i = 0; i < 5; ++i) {
