@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -179,6 +180,72 @@ TEST(CodebookUpdate, ManyElementsKeepCreationOrderThroughCopiesAndMoves) {
   EXPECT_EQ(small.size(), 12u);
   moved = CodeBook();
   EXPECT_TRUE(moved.empty());
+}
+
+// The three-channel update runs on byte vectors where the machine has them;
+// it must agree field by field with the per-channel loop it replaces.
+struct AgreementCase {
+  std::string name;
+  Triple bounds;
+  int spread;  // pixel values wander over base +- spread
+};
+
+std::ostream& operator<<(std::ostream& os, const AgreementCase& c) { return os << c.name; }
+
+class CodebookFastPath : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(CodebookFastPath, AgreesWithThePerChannelLoop) {
+  const AgreementCase& c = GetParam();
+  cv::RNG rng(7);
+  for (int book = 0; book < 200; ++book) {
+    CodeBook fast, plain;
+    int base[3];
+    for (int& b : base) b = rng.uniform(0, 256);
+    const int updates = rng.uniform(1, 80);
+    for (int u = 0; u < updates; ++u) {
+      Pixel p;
+      for (int k = 0; k < 3; ++k) p[k] = cv::saturate_cast<std::uint8_t>(base[k] + rng.uniform(-c.spread, c.spread + 1));
+      if (u == 40) cbClearStale(fast), cbClearStale(plain);
+      ASSERT_EQ(cbUpdate(p.data(), fast, c.bounds.data(), 3),
+                scenelearn::detail::cbUpdateN<3>(p.data(), plain, c.bounds.data()));
+    }
+    ASSERT_EQ(fast.size(), plain.size());
+    EXPECT_EQ(fast.updateCount, plain.updateCount);
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      EXPECT_EQ(highOf(fast[i]), highOf(plain[i]));
+      EXPECT_EQ(lowOf(fast[i]), lowOf(plain[i]));
+      EXPECT_EQ(seenHighOf(fast[i]), seenHighOf(plain[i]));
+      EXPECT_EQ(seenLowOf(fast[i]), seenLowOf(plain[i]));
+      EXPECT_EQ(fast[i].lastMatch, plain[i].lastMatch);
+      EXPECT_EQ(fast[i].longestMiss, plain[i].longestMiss);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, CodebookFastPath,
+                         ::testing::Values(AgreementCase{"Workbench", {10, 10, 10}, 30},
+                                           AgreementCase{"Narrow", {0, 1, 2}, 4},
+                                           AgreementCase{"Mixed", {3, 40, 200}, 120},
+                                           AgreementCase{"Widest", {255, 255, 255}, 128},
+                                           AgreementCase{"BeyondAByte", {300, 10, 10}, 60},
+                                           AgreementCase{"Noisy", {10, 10, 10}, 128}),
+                         [](const ::testing::TestParamInfo<AgreementCase>& info) { return info.param.name; });
+
+TEST(CodebookFastPath, HandMadeElementsUpdateLikeThePerChannelLoop) {
+  // Elements whose seen low lies above the seen high, or whose box edges sit
+  // at 0 and 255, follow the same rules on either path.
+  CodeElement odd{};
+  const std::uint8_t bytes[12] = {255, 40, 128, 0, 30, 120, 50, 35, 125, 90, 36, 126};
+  std::memcpy(&odd, bytes, sizeof bytes);
+  for (const Pixel p : {Pixel{60, 35, 125}, Pixel{40, 36, 121}, Pixel{100, 40, 128}, Pixel{0, 30, 120}}) {
+    CodeBook fast, plain;
+    fast.append(odd);
+    plain.append(odd);
+    fast.updateCount = plain.updateCount = 4;
+    ASSERT_EQ(cbUpdate(p.data(), fast, kBounds, 3), scenelearn::detail::cbUpdateN<3>(p.data(), plain, kBounds));
+    ASSERT_EQ(fast.size(), plain.size());
+    for (std::size_t i = 0; i < fast.size(); ++i) EXPECT_EQ(0, std::memcmp(&fast[i], &plain[i], sizeof(CodeElement)));
+  }
 }
 
 // ---- Classification ------------------------------------------------------

@@ -21,6 +21,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace scenelearn {
 
 // One box of a codebook. All arrays are indexed by channel.
@@ -43,7 +47,7 @@ struct CodeElement {
 // grows by doubling). Nothing allocates except append() on a full book.
 class CodeBook {
  public:
-  static constexpr std::uint32_t kInlineElements = 2;
+  static constexpr std::uint32_t kInlineElements = 1;
 
   CodeBook() noexcept {}  // empty; the inline room is left uninitialised
   CodeBook(const CodeBook& other);
@@ -117,41 +121,41 @@ using CodeBookArray = std::vector<CodeBook>;
 
 namespace detail {
 
+// c ? a : b without a branch (the compiler turns a plain conditional into
+// jumps, which mispredict on noisy pixels).
+inline int select(bool c, int a, int b) { return b ^ ((a ^ b) & -static_cast<int>(c)); }
+
 template <int C>
-inline int cbUpdateN(const std::uint8_t* p, CodeBook& book, const int* learnBounds) {
-  if (book.empty()) book.updateCount = 0;
-  const int now = ++book.updateCount;
+inline int cbUpdateN(const std::uint8_t* pixel, CodeBook& book, const int* learnBounds) {
+  // Copies first: the pixel bytes could alias the book, which would make the
+  // compiler reload them after every store into an element.
+  int v[3] = {0, 0, 0};
   int high[3] = {0, 0, 0};
   int low[3] = {0, 0, 0};
   for (int k = 0; k < C; ++k) {
-    const int h = p[k] + learnBounds[k];
-    const int l = p[k] - learnBounds[k];
+    v[k] = pixel[k];
+    const int h = v[k] + learnBounds[k];
+    const int l = v[k] - learnBounds[k];
     high[k] = h > 255 ? 255 : h;
     low[k] = l < 0 ? 0 : l;
   }
 
   const std::size_t n = book.size();
+  if (n == 0) book.updateCount = 0;
+  const int now = ++book.updateCount;
   CodeElement* e = book.begin();
   std::size_t found = n;
   for (std::size_t i = 0; i < n; ++i) {
     bool inside = true;
-    for (int k = 0; k < C; ++k) inside &= (e[i].boxLow[k] <= p[k]) & (p[k] <= e[i].boxHigh[k]);
+    for (int k = 0; k < C; ++k) inside &= (e[i].boxLow[k] <= v[k]) & (v[k] <= e[i].boxHigh[k]);
     if (inside) {
       found = i;
       break;
     }
   }
-  if (found < n) {
-    CodeElement& m = e[found];
-    m.lastMatch = now;
-    for (int k = 0; k < C; ++k) {
-      if (p[k] > m.seenHigh[k])
-        m.seenHigh[k] = p[k];
-      else if (p[k] < m.seenLow[k])
-        m.seenLow[k] = p[k];
-    }
-  }
-  // Staleness over the elements that were there before this update.
+  if (found < n) e[found].lastMatch = now;
+  // Staleness over the elements that were there before this update (the
+  // match included: its gap is now 0).
   for (std::size_t i = 0; i < n; ++i) {
     const int gap = now - e[i].lastMatch;
     if (e[i].longestMiss < gap) e[i].longestMiss = gap;
@@ -161,22 +165,125 @@ inline int cbUpdateN(const std::uint8_t* p, CodeBook& book, const int* learnBoun
     for (int k = 0; k < C; ++k) {
       fresh.boxHigh[k] = static_cast<std::uint8_t>(high[k]);
       fresh.boxLow[k] = static_cast<std::uint8_t>(low[k]);
-      fresh.seenHigh[k] = p[k];
-      fresh.seenLow[k] = p[k];
+      fresh.seenHigh[k] = static_cast<std::uint8_t>(v[k]);
+      fresh.seenLow[k] = static_cast<std::uint8_t>(v[k]);
     }
     fresh.lastMatch = now;
     fresh.longestMiss = 0;
     book.append(fresh);  // its box already sits at the limits
     return static_cast<int>(n);
   }
-  // One step of growth towards the current limits, per channel and side.
+  // The match: take the value into the seen range (raise the
+  // high, or else lower the low), and move each box edge one level towards
+  // the current limits. Written as selects: with sensor noise these
+  // conditions are unpredictable.
   CodeElement& m = e[found];
   for (int k = 0; k < C; ++k) {
-    if (m.boxHigh[k] < high[k]) ++m.boxHigh[k];
-    if (m.boxLow[k] > low[k]) --m.boxLow[k];
+    const int sh = m.seenHigh[k];
+    const int sl = m.seenLow[k];
+    const int bh = m.boxHigh[k];
+    const int bl = m.boxLow[k];
+    const bool above = v[k] > sh;
+    m.seenHigh[k] = static_cast<std::uint8_t>(select(above, v[k], sh));
+    m.seenLow[k] = static_cast<std::uint8_t>(select(above, sl, select(v[k] < sl, v[k], sl)));
+    m.boxHigh[k] = static_cast<std::uint8_t>(bh + (bh < high[k]));
+    m.boxLow[k] = static_cast<std::uint8_t>(bl - (bl > low[k]));
   }
   return static_cast<int>(found);
 }
+
+#if defined(__SSE2__)
+// Three channels with byte vectors. An element's first 12 bytes are
+// boxHigh, boxLow, seenHigh and seenLow, 3 bytes each; one vector holds them
+// all, and the pixel (and the learning bounds) repeated four times line up
+// with them, so each step of the update is one or two saturating byte
+// operations for all four arrays at once.
+
+// Bytes b0 b1 b2 (w = b0 | b1 << 8 | b2 << 16) repeated in bytes 0..11.
+inline __m128i repeat3(std::uint32_t w) {
+  const std::uint64_t w64 = w;
+  const std::uint64_t low = w64 | (w64 << 24) | (w64 << 48);
+  const std::uint64_t high = (w64 >> 16) | (w64 << 8);
+  return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
+inline __m128i loadBoxes(const CodeElement& e) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&e)); }
+
+inline int cbUpdate3(const std::uint8_t* pixel, CodeBook& book, const int* learnBounds) {
+  // Bounds outside one byte do not fit the saturating arithmetic.
+  if (static_cast<unsigned>(learnBounds[0]) > 255u || static_cast<unsigned>(learnBounds[1]) > 255u ||
+      static_cast<unsigned>(learnBounds[2]) > 255u)
+    return cbUpdateN<3>(pixel, book, learnBounds);
+
+  const __m128i v = repeat3(pixel[0] | (pixel[1] << 8) | (pixel[2] << 16));
+  const __m128i bounds = repeat3(static_cast<std::uint32_t>(learnBounds[0] | (learnBounds[1] << 8) |
+                                                            (learnBounds[2] << 16)));
+  const __m128i boxHighBytes = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i boxLowBytes = _mm_setr_epi8(0, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i seenHighBytes = _mm_setr_epi8(0, 0, 0, 0, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i seenLowBytes = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, 0, 0, 0, 0);
+  // The clamped limits p + bound (over the boxHigh bytes) and p - bound (over
+  // the boxLow bytes).
+  const __m128i limits = _mm_or_si128(_mm_and_si128(_mm_adds_epu8(v, bounds), boxHighBytes),
+                                      _mm_and_si128(_mm_subs_epu8(v, bounds), boxLowBytes));
+
+  const std::size_t n = book.size();
+  if (n == 0) book.updateCount = 0;
+  const int now = ++book.updateCount;
+  CodeElement* e = book.begin();
+  std::size_t found = n;
+  __m128i boxes = _mm_setzero_si128();
+  __m128i notAbove = _mm_setzero_si128();  // bytes where p <= the element's byte
+  for (std::size_t i = 0; i < n; ++i) {
+    boxes = loadBoxes(e[i]);
+    notAbove = _mm_cmpeq_epi8(_mm_max_epu8(v, boxes), boxes);
+    const __m128i notBelow = _mm_cmpeq_epi8(_mm_min_epu8(v, boxes), boxes);  // p >= byte
+    if ((_mm_movemask_epi8(notAbove) & 0x07) == 0x07 && (_mm_movemask_epi8(notBelow) & 0x38) == 0x38) {
+      found = i;
+      break;
+    }
+  }
+
+  if (found == n) {
+    const __m128i fresh =
+        _mm_or_si128(limits, _mm_and_si128(v, _mm_or_si128(seenHighBytes, seenLowBytes)));
+    CodeElement element;
+    std::memcpy(&element, &fresh, 12);
+    element.lastMatch = now;
+    element.longestMiss = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int gap = now - e[i].lastMatch;
+      if (e[i].longestMiss < gap) e[i].longestMiss = gap;
+    }
+    book.append(element);  // its box already sits at the limits
+    return static_cast<int>(n);
+  }
+
+  // Boxes: one step towards the limits, min(edge + 1, max(edge, limit)) up
+  // and max(edge - 1, min(edge, limit)) down. Seen range: the high takes
+  // max(high, p); the low takes min(low, p) unless p was above the high.
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i grownHigh = _mm_min_epu8(_mm_adds_epu8(boxes, one), _mm_max_epu8(boxes, limits));
+  const __m128i grownLow = _mm_max_epu8(_mm_subs_epu8(boxes, one), _mm_min_epu8(boxes, limits));
+  const __m128i seenHigh = _mm_max_epu8(boxes, v);
+  const __m128i aboveHigh = _mm_slli_si128(_mm_andnot_si128(notAbove, seenHighBytes), 3);
+  const __m128i seenLow =
+      _mm_or_si128(_mm_and_si128(aboveHigh, boxes), _mm_andnot_si128(aboveHigh, _mm_min_epu8(boxes, v)));
+  const __m128i updated = _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(grownHigh, boxHighBytes), _mm_and_si128(grownLow, boxLowBytes)),
+      _mm_or_si128(_mm_and_si128(seenHigh, seenHighBytes), _mm_and_si128(seenLow, seenLowBytes)));
+  CodeElement& m = e[found];
+  std::memcpy(&m, &updated, 12);
+  m.lastMatch = now;
+  // Staleness over the elements that were there before this update (the
+  // match included: its gap is now 0).
+  for (std::size_t i = 0; i < n; ++i) {
+    const int gap = now - e[i].lastMatch;
+    if (e[i].longestMiss < gap) e[i].longestMiss = gap;
+  }
+  return static_cast<int>(found);
+}
+#endif
 
 template <int C>
 inline std::uint8_t cbForegroundN(const std::uint8_t* p, const CodeBook& book, const int* lowSide,
@@ -214,7 +321,11 @@ inline int cbUpdate(const std::uint8_t* pixel, CodeBook& book, const int* learnB
     case 2:
       return detail::cbUpdateN<2>(pixel, book, learnBounds);
     default:
+#if defined(__SSE2__)
+      return detail::cbUpdate3(pixel, book, learnBounds);
+#else
       return detail::cbUpdateN<3>(pixel, book, learnBounds);
+#endif
   }
 }
 

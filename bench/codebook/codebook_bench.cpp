@@ -1,0 +1,183 @@
+// Per-frame cost of the codebook model (learning and classification) and of
+// the mask cleanup on 640 x 480 luma/chroma frames of the demo clip, beside
+// the library's Gaussian-mixture subtractor (MOG2) applied to the same
+// frames. Single-threaded. Prints each of ours as a ratio of MOG2's time.
+
+#include "background/mask_cleanup.hpp"
+#include "clipgen/clipgen.hpp"
+#include "scenelearn/codebook.hpp"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/background_segm.hpp>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using scenelearn::CodeBookArray;
+
+constexpr int kLearnFirst = 1;   // the workbench's default learning window
+constexpr int kLearnEnd = 30;    // (frames 1 .. 29)
+constexpr int kMovingFirst = 60; // objects enter from frame 40 on
+constexpr int kMovingEnd = 120;
+constexpr int kCleanupFrame = 80;
+
+const int kLearnBounds[3] = {10, 10, 10};
+const int kLowSide[3] = {10, 1, 1};
+const int kHighSide[3] = {3, 1, 1};
+
+// Frames 0 .. kMovingEnd - 1 of the demo clip, converted to luma/chroma.
+const std::vector<cv::Mat>& yuvFrames() {
+  static const std::vector<cv::Mat> frames = [] {
+    const clipgen::SceneGenerator scene{clipgen::ClipSettings{}};
+    std::vector<cv::Mat> out(kMovingEnd);
+    for (int i = 0; i < kMovingEnd; ++i) cv::cvtColor(scene.frame(i), out[i], cv::COLOR_BGR2YCrCb);
+    return out;
+  }();
+  return frames;
+}
+
+void learnFrame(const cv::Mat& yuv, CodeBookArray& books) {
+  scenelearn::CodeBook* book = books.data();
+  for (int y = 0; y < yuv.rows; ++y) {
+    const std::uint8_t* p = yuv.ptr<std::uint8_t>(y);
+    for (int x = 0; x < yuv.cols; ++x, p += 3) scenelearn::cbUpdate(p, *book++, kLearnBounds, 3);
+  }
+}
+
+void classifyFrame(const cv::Mat& yuv, const CodeBookArray& books, cv::Mat& mask) {
+  const scenelearn::CodeBook* book = books.data();
+  for (int y = 0; y < yuv.rows; ++y) {
+    const std::uint8_t* p = yuv.ptr<std::uint8_t>(y);
+    std::uint8_t* out = mask.ptr<std::uint8_t>(y);
+    for (int x = 0; x < yuv.cols; ++x, p += 3) out[x] = scenelearn::cbForeground(p, *book++, 3, kLowSide, kHighSide);
+  }
+}
+
+const CodeBookArray& learnedBooks() {
+  static const CodeBookArray books = [] {
+    const auto& frames = yuvFrames();
+    CodeBookArray b(frames[0].total());
+    for (int i = kLearnFirst; i < kLearnEnd; ++i) learnFrame(frames[i], b);
+    return b;
+  }();
+  return books;
+}
+
+void BM_Mog2Apply(benchmark::State& state) {
+  const auto& frames = yuvFrames();
+  cv::Ptr<cv::BackgroundSubtractorMOG2> mog2 = cv::createBackgroundSubtractorMOG2();
+  cv::Mat mask;
+  for (int i = kLearnFirst; i < kLearnEnd; ++i) mog2->apply(frames[i], mask);
+  int i = kLearnEnd;
+  for (auto _ : state) {
+    mog2->apply(frames[i], mask);
+    benchmark::DoNotOptimize(mask.data);
+    if (++i == kMovingEnd) i = kLearnEnd;
+  }
+}
+BENCHMARK(BM_Mog2Apply)->Unit(benchmark::kMicrosecond);
+
+// One learned frame; the books start afresh at every pass over the window,
+// so the figure is the mean over a 30-frame learning window.
+void BM_CodebookLearnFrame(benchmark::State& state) {
+  const auto& frames = yuvFrames();
+  CodeBookArray books(frames[0].total());
+  int i = kLearnFirst;
+  for (auto _ : state) {
+    learnFrame(frames[i], books);
+    benchmark::ClobberMemory();
+    if (++i == kLearnEnd) {
+      state.PauseTiming();
+      books = CodeBookArray(frames[0].total());
+      i = kLearnFirst;
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_CodebookLearnFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_CodebookForegroundFrame(benchmark::State& state) {
+  const auto& frames = yuvFrames();
+  const CodeBookArray& books = learnedBooks();
+  cv::Mat mask(frames[0].size(), CV_8UC1);
+  int i = kMovingFirst;
+  for (auto _ : state) {
+    classifyFrame(frames[i], books, mask);
+    benchmark::DoNotOptimize(mask.data);
+    benchmark::ClobberMemory();
+    if (++i == kMovingEnd) i = kMovingFirst;
+  }
+}
+BENCHMARK(BM_CodebookForegroundFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_CleanForegroundMask(benchmark::State& state) {
+  const auto& frames = yuvFrames();
+  cv::Mat raw(frames[0].size(), CV_8UC1);
+  classifyFrame(frames[kCleanupFrame], learnedBooks(), raw);
+  cv::Mat mask;
+  for (auto _ : state) {
+    state.PauseTiming();
+    raw.copyTo(mask);
+    state.ResumeTiming();
+    background::cleanForegroundMask(mask, 1, 4.0f, nullptr, nullptr, nullptr);
+    benchmark::DoNotOptimize(mask.data);
+  }
+  state.counters["rawForeground"] = cv::countNonZero(raw);
+}
+BENCHMARK(BM_CleanForegroundMask)->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's time per iteration for the closing ratios.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions the median stands for the benchmark.
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        medians[name] = run.GetAdjustedRealTime();
+      else if (run.run_type == Run::RT_Iteration)
+        perIteration[name] = run.GetAdjustedRealTime();
+    }
+    for (const auto& m : medians) perIteration[m.first] = m.second;
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> perIteration;
+  std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  yuvFrames();
+  learnedBooks();
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const auto& t = reporter.perIteration;
+  const auto mog2 = t.find("BM_Mog2Apply");
+  if (mog2 == t.end() || mog2->second <= 0) return 0;
+  const struct {
+    const char* name;
+    const char* label;
+    double goal;
+  } ratios[] = {{"BM_CodebookForegroundFrame", "classification", 0.5},
+                {"BM_CodebookLearnFrame", "learning", 1.0},
+                {"BM_CleanForegroundMask", "cleanup", 0.5}};
+  for (const auto& r : ratios) {
+    const auto it = t.find(r.name);
+    if (it == t.end()) continue;
+    const double ratio = it->second / mog2->second;
+    std::printf("%-15s %.3fx MOG2 per frame (goal <= %.1fx): %s\n", r.label, ratio, r.goal,
+                ratio <= r.goal ? "met" : "missed");
+  }
+  return 0;
+}
