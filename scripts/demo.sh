@@ -14,4 +14,5 @@ if [ -z "${DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
 cd "$build/bin"
-exec ./stillmodel "$clip"
+# Learns frames 1 to 29, segments from frame 30 on and pauses itself at frame 50.
+exec ./scenelearn 1 30 "$clip"
