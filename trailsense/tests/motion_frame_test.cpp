@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,7 @@ struct DirectionCase {
   cv::Point step;  // block movement per call
   cv::Point unit;  // expected line direction in image coordinates
 };
+void PrintTo(const DirectionCase& c, std::ostream* os) { *os << c.name; }
 
 class LineDirection : public MotionFrameTest, public ::testing::WithParamInterface<DirectionCase> {};
 
@@ -109,6 +111,7 @@ struct ThresholdCase {
   int threshold;
   bool moves;
 };
+void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << c.name; }
 
 class SilhouetteThreshold : public MotionFrameTest, public ::testing::WithParamInterface<ThresholdCase> {};
 
@@ -137,6 +140,7 @@ struct RingCase {
   std::vector<int> greys;  // uniform frames, 1.5 s apart so old motion has faded
   bool lastMoves;
 };
+void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameRing : public MotionFrameTest, public ::testing::WithParamInterface<RingCase> {};
 
@@ -164,6 +168,7 @@ struct SizeFloorCase {
   cv::Size block;  // flashed once; its segment is exactly this rectangle
   bool marked;
 };
+void PrintTo(const SizeFloorCase& c, std::ostream* os) { *os << c.name; }
 
 class ComponentSizeFloor : public MotionFrameTest, public ::testing::WithParamInterface<SizeFloorCase> {};
 
@@ -188,6 +193,7 @@ struct FractionCase {
   int movingPixels;
   bool drawn;
 };
+void PrintTo(const FractionCase& c, std::ostream* os) { *os << c.name; }
 
 // The moving pixels, flashed in one frame. For the whole image: a 48 x 60
 // block (2880 pixels = 5 % of 240 x 240) less the missing pixels. For a
@@ -237,6 +243,7 @@ struct RenderCase {
   std::vector<std::pair<int, double>> calls;  // uniform grey, time stamp
   int blue;                                   // expected everywhere after the last call
 };
+void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
 
 class HistoryRendering : public MotionFrameTest, public ::testing::WithParamInterface<RenderCase> {};
 

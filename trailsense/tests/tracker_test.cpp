@@ -1,11 +1,15 @@
 #include "trailsense/tracker.hpp"
 
+#include "clipgen/clipgen.hpp"
 #include "testkit/fake_sources.hpp"
 #include "testkit/scripted_screen.hpp"
+#include "testkit/temp_dir.hpp"
 #include "trailsense/motion_frame.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,17 +58,40 @@ class TrackerTest : public ::testing::Test {
 struct ArgumentCase {
   const char* name;
   std::vector<std::string> args;
-  std::vector<int> cameras;         // opened, in order
-  std::vector<std::string> files;   // opened, in order
+  std::vector<int> cameras;        // opened, in order
+  std::vector<std::string> files;  // opened, in order
   bool opens;
 };
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 
-class Arguments : public TrackerTest, public ::testing::WithParamInterface<ArgumentCase> {};
+// Cameras 0 and 3 exist, each with two frames, and so do two-frame clips
+// named "12" and "a" in the working folder, which the test moves to a
+// temporary one.
+class Arguments : public TrackerTest, public ::testing::WithParamInterface<ArgumentCase> {
+ protected:
+  void SetUp() override {
+    TrackerTest::SetUp();
+    sources.addCamera(0, stillFrames(2));
+    sources.addCamera(3, stillFrames(2));
+    for (const char* name : {"12", "a"}) {
+      // The writer picks its container by the extension.
+      const std::string written = folder.file(std::string(name) + ".avi");
+      ASSERT_TRUE(clipgen::writeFrames(written, stillFrames(2)));
+      std::filesystem::rename(written, folder.file(name));
+    }
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+  }
+  void TearDown() override {
+    if (!previous.empty()) std::filesystem::current_path(previous);
+    TrackerTest::TearDown();
+  }
+  testkit::TempDir folder;
+  std::filesystem::path previous;
+};
 
 TEST_P(Arguments, ChooseTheSource) {
   const ArgumentCase& c = GetParam();
-  sources.addCamera(0, stillFrames(2));
-  sources.addCamera(3, stillFrames(2));
   EXPECT_EQ(run(c.args), 0);
   EXPECT_EQ(sources.openedCameras(), c.cameras);
   EXPECT_EQ(sources.openedFiles(), c.files);
@@ -79,15 +106,14 @@ TEST_P(Arguments, ChooseTheSource) {
   }
 }
 
-// The files named here do not exist in the tests' working folder.
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, Arguments,
     ::testing::Values(ArgumentCase{"NoneIsCameraZero", {}, {0}, {}, true},
                       ArgumentCase{"DigitIsCamera", {"3"}, {3}, {}, true},
                       ArgumentCase{"MissingCamera", {"7"}, {7}, {}, false},
-                      ArgumentCase{"TwoDigitsIsFile", {"12"}, {}, {"12"}, false},
-                      ArgumentCase{"LetterIsFile", {"a"}, {}, {"a"}, false},
-                      ArgumentCase{"TwoArgumentsOpenNothing", {"0", "clip.avi"}, {}, {}, false}),
+                      ArgumentCase{"TwoDigitsIsFile", {"12"}, {}, {"12"}, true},
+                      ArgumentCase{"LetterIsFile", {"a"}, {}, {"a"}, true},
+                      ArgumentCase{"TwoArgumentsOpenNothing", {"0", "a"}, {}, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the frame loop ------------------------------------------------------------
@@ -138,6 +164,7 @@ struct KeyCase {
   std::vector<int> keys;  // one per wait, then no key
   size_t shownFrames;     // of 6
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class Keys : public TrackerTest, public ::testing::WithParamInterface<KeyCase> {};
 
