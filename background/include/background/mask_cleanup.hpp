@@ -6,7 +6,9 @@
 // below (width + height) / perimeterScale (equal survives; a scale of 0
 // drops everything), replaces each survivor by its polygon approximation
 // (accuracy 2 pixels) or its convex hull, and redraws the mask from zero with
-// every outline filled white (255).
+// every outline filled white (255). The outermost rows and columns count as
+// background to the contour scan, so the cleaned mask is always 0 there and
+// a blob touching the edge comes back one pixel in from it.
 //
 // Statistics are optional: with `count` non-null, *count is the capacity of
 // `boxes` and `centroids` on entry (either may be null) and the number of

@@ -40,16 +40,18 @@ struct CodeElement {
 // The elements of one pixel, in creation order, plus its update counter.
 //
 // Read access: size(), empty(), operator[](i) and begin()/end() (contiguous
-// CodeElement pointers), index 0 being the oldest element. The first
-// kInlineElements elements live inside the object itself, so a whole frame of
-// books is one contiguous block that a pass reads front to back; only a book
-// that grows beyond that spills all its elements to one heap block (which
-// grows by doubling). Nothing allocates except append() on a full book.
+// CodeElement pointers), index 0 being the oldest element; elements may also
+// be written in place. The first kInlineElements elements live inside the
+// object itself (a book is 32 bytes, two to a cache line), so a whole frame
+// of books is one contiguous block that a pass reads front to back. A pixel
+// of a still scene needs one element; a book that grows beyond that moves all
+// its elements to one heap block, which grows by doubling. Nothing allocates
+// except append() on a full book.
 class CodeBook {
  public:
   static constexpr std::uint32_t kInlineElements = 1;
 
-  CodeBook() noexcept {}  // empty; the inline room is left uninitialised
+  CodeBook() noexcept : store_{} {}
   CodeBook(const CodeBook& other);
   CodeBook& operator=(const CodeBook& other);
   CodeBook(CodeBook&& other) noexcept { takeFrom(other); }
