@@ -1,6 +1,7 @@
 // Cost of DetectAndMarkFaces on a real photograph against the bare
 // detectMultiScale call on the same reduced, equalised image, both
-// single-threaded. Prints the ratio (goal: at most 1.05).
+// single-threaded. Prints the ratio (goal: at most 1.05); on a busy machine
+// run it with --benchmark_repetitions=5, and the medians are compared.
 //
 // The photograph is skimage's astronaut.png: the file named by the
 // environment variable VISAGEFIND_BENCH_PHOTO when set, otherwise fetched
@@ -18,7 +19,9 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -47,16 +50,35 @@ void BM_BareDetectMultiScale(benchmark::State& state) {
 }
 BENCHMARK(BM_BareDetectMultiScale)->Unit(benchmark::kMillisecond);
 
+// The part DetectAndMarkFaces adds before detecting: grey, reduce, equalise.
+void BM_ReducedEqualisedCopy(benchmark::State& state) {
+  for (auto _ : state) {
+    cv::Mat reduced = visagefind::reducedEqualisedGrey(g_photo);
+    benchmark::DoNotOptimize(reduced.data);
+  }
+}
+BENCHMARK(BM_ReducedEqualisedCopy)->Unit(benchmark::kMicrosecond);
+
 // Console output as usual, keeping each run's real time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal.
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the median stands for the benchmark.
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      const std::string name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times[name] = run.GetAdjustedRealTime();
+        medians.insert(name);
+      } else if (run.run_type == Run::RT_Iteration && medians.count(name) == 0) {
+        times[name] = run.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::set<std::string> medians;
 };
 
 }  // namespace
