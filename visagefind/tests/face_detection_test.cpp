@@ -8,6 +8,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,6 +44,7 @@ struct SizeCase {
   cv::Size picture;
   cv::Size reduced;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 class ReducedSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
@@ -73,6 +76,7 @@ struct CircleCase {
   cv::Point centre;
   int radius;
 };
+void PrintTo(const CircleCase& c, std::ostream* os) { *os << c.name; }
 
 class CircleForFaceTest : public ::testing::TestWithParam<CircleCase> {};
 
@@ -103,7 +107,7 @@ class CascadeFileTest : public ::testing::Test {
 };
 
 TEST_F(CascadeFileTest, LoadsOnlyAReadableCascadeFromTheWorkingFolder) {
-  enum class File { Missing, Written, RealCascade };
+  enum class File { Missing, Written, Directory, RealCascade };
   struct Case {
     const char* what;
     File file;
@@ -115,11 +119,13 @@ TEST_F(CascadeFileTest, LoadsOnlyAReadableCascadeFromTheWorkingFolder) {
       {"empty file", File::Written, "", false},
       {"not xml", File::Written, "no cascade here\n", false},
       {"other xml", File::Written, "<?xml version=\"1.0\"?>\n<opencv_storage>\n<n>1</n>\n</opencv_storage>\n", false},
+      {"a folder of that name", File::Directory, "", false},
       {"the cascade", File::RealCascade, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(kFaceCascadeFile);
+    if (c.file == File::Directory) fs::create_directory(kFaceCascadeFile);
     if (c.file == File::RealCascade) fs::copy_file(home_ / kFaceCascadeFile, kFaceCascadeFile);
     if (c.file == File::Written) std::ofstream(kFaceCascadeFile) << c.content;
     EXPECT_EQ(LoadFaceCascade() != nullptr, c.loads);
@@ -139,6 +145,7 @@ struct NoFaceCase {
   cv::Size size;
   bool blank;
 };
+void PrintTo(const NoFaceCase& c, std::ostream* os) { *os << c.name; }
 
 class NoFaceTest : public ::testing::TestWithParam<NoFaceCase> {};
 
@@ -165,9 +172,14 @@ INSTANTIATE_TEST_SUITE_P(Pictures, NoFaceTest,
 
 // ---------------------------------------------------------------- the photograph
 
-// Loads the astronaut photograph the way the dialog does (colour forced),
-// optionally after storing it as a one-channel grey file first.
-class PhotographTest : public ::testing::TestWithParam<bool> {
+struct PhotoFileCase {
+  const char* name;
+  bool storeAsGrey;  // store a one-channel grey file first, then load that
+};
+void PrintTo(const PhotoFileCase& c, std::ostream* os) { *os << c.name; }
+
+// Loads the astronaut photograph the way the dialog does (colour forced).
+class PhotographTest : public ::testing::TestWithParam<PhotoFileCase> {
  protected:
   void SetUp() override {
     cascade_ = cascadeFromWorkingFolder();
@@ -175,7 +187,7 @@ class PhotographTest : public ::testing::TestWithParam<bool> {
     const visagefind_test::FetchedPhoto photo = visagefind_test::fetchAstronaut(dir_.path());
     ASSERT_TRUE(photo.error.empty()) << photo.error;
     std::string path = photo.path;
-    if (GetParam()) {
+    if (GetParam().storeAsGrey) {
       const cv::Mat grey = cv::imread(photo.path, cv::IMREAD_GRAYSCALE);
       path = dir_.file("grey.png");
       ASSERT_TRUE(cv::imwrite(path, grey));
@@ -199,15 +211,34 @@ TEST_P(PhotographTest, OneBlueRingSurroundsTheFace) {
   cv::Mat blue;
   cv::inRange(picture, cv::Scalar(255, 0, 0), cv::Scalar(255, 0, 0), blue);
   EXPECT_EQ(cv::countNonZero(changed & ~blue), 0);
-  // One ring: a single 8-connected piece with a hole in the middle.
+  // One piece, and that piece is a single closed ring about 3 pixels wide:
+  // every changed pixel lies near one distance from one centre, and every
+  // direction from the centre crosses it. Two overlapping circles would be
+  // one piece but not one ring.
   cv::Mat labels;
   EXPECT_EQ(cv::connectedComponents(changed, labels, 8) - 1, 1);
   const cv::Rect box = cv::boundingRect(changed);
-  const cv::Point centre(box.x + box.width / 2, box.y + box.height / 2);
-  const double radius = (box.width + box.height) / 4.0;
-  EXPECT_EQ(changed.at<uchar>(centre), 0);
+  const cv::Point2d centre(box.x + (box.width - 1) / 2.0, box.y + (box.height - 1) / 2.0);
+  std::vector<cv::Point> ring;
+  cv::findNonZero(changed, ring);
+  double sum = 0;
+  for (const cv::Point& p : ring) sum += cv::norm(cv::Point2d(p) - centre);
+  const double radius = sum / static_cast<double>(ring.size());
+  constexpr int kSectors = 36;
+  std::vector<int> perSector(kSectors, 0);
+  int offRing = 0;
+  for (const cv::Point& p : ring) {
+    const cv::Point2d d = cv::Point2d(p) - centre;
+    if (std::abs(cv::norm(d) - radius) > 3.5) ++offRing;
+    const double turn = (std::atan2(d.y, d.x) + CV_PI) / (2 * CV_PI);
+    ++perSector[std::min(kSectors - 1, static_cast<int>(turn * kSectors))];
+  }
+  EXPECT_EQ(offRing, 0) << "changed pixels away from the ring of radius " << radius << " round " << centre;
+  EXPECT_EQ(std::count(perSector.begin(), perSector.end(), 0), 0) << "the ring is not closed";
+  EXPECT_NEAR(box.width, box.height, 1.0);
+  EXPECT_EQ(changed.at<uchar>(cv::Point(centre)), 0);
   for (const auto& p : visagefind_test::kAstronautFacePoints) {
-    EXPECT_LT(cv::norm(cv::Point(p.x, p.y) - centre), radius - 3)
+    EXPECT_LT(cv::norm(cv::Point2d(p.x, p.y) - centre), radius - 3)
         << "face point (" << p.x << ", " << p.y << ") outside the ring centred " << centre << " r " << radius;
   }
   EXPECT_LT(radius, 120) << "the ring is far larger than the face";
@@ -230,8 +261,9 @@ TEST_P(PhotographTest, DrawsTheCircleOfEachDetectedRectangle) {
   EXPECT_TRUE(testkit::sameImage(picture, again));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PhotographTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("GreyFile") : std::string("ColourFile"); });
+INSTANTIATE_TEST_SUITE_P(Files, PhotographTest,
+                         ::testing::Values(PhotoFileCase{"ColourFile", false}, PhotoFileCase{"GreyFile", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace visagefind
