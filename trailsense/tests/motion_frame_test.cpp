@@ -1,5 +1,7 @@
 #include "trailsense/motion_frame.hpp"
 
+#include "testkit/images.hpp"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -265,6 +267,67 @@ INSTANTIATE_TEST_SUITE_P(Times, HistoryRendering,
                                            RenderCase{"Moved0_6sAgo", {{200, 2.0}, {0, 2.6}}, 102},
                                            RenderCase{"Moved1_2sAgo", {{200, 2.0}, {0, 3.2}}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- the marks, pixel for pixel ---------------------------------------------
+
+struct PictureCase {
+  const char* name;
+  cv::Size size;
+  cv::Rect flash;       // bright in one frame, against the zeroed ring
+  cv::Point centre;     // of the whole image: integer halves
+  bool component;       // the flashed rectangle is analysed and marked
+  cv::Point partCentre;  // of the flashed rectangle
+};
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
+class MarkGeometry : public MotionFrameTest, public ::testing::WithParamInterface<PictureCase> {};
+
+// A single flash leaves no valid gradient (the spread is 0 inside the flash
+// and far over half a second at its edge), so both orientations are 0 and
+// every line points right. The expected picture is the blue history with a
+// white circle of radius 120 and line of 100 for the whole image, and over
+// it a red circle of 36 and line of 30 for the component.
+TEST_P(MarkGeometry, CirclesAndLinesAsExpected) {
+  const PictureCase& c = GetParam();
+  processMotionFrame(blockFrame(c.size, c.flash), display, kThreshold, 5.0);
+
+  cv::Mat expected = cv::Mat::zeros(c.size, CV_8UC3);
+  expected(c.flash).setTo(cv::Scalar(255, 0, 0));
+  const auto mark = [&](cv::Point centre, int radius, int length, const cv::Scalar& colour) {
+    cv::circle(expected, centre, radius, colour, 3, cv::LINE_AA, 0);
+    cv::line(expected, centre, centre + cv::Point(length, 0), colour, 3, cv::LINE_AA, 0);
+  };
+  mark(c.centre, 120, 100, cv::Scalar(255, 255, 255));
+  if (c.component) mark(c.partCentre, 36, 30, cv::Scalar(0, 0, 255));
+  EXPECT_TRUE(testkit::sameImage(display, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flashes, MarkGeometry,
+    ::testing::Values(PictureCase{"WholeFrame", {320, 240}, {0, 0, 320, 240}, {160, 120}, true, {160, 120}},
+                      PictureCase{"OddFrame", {321, 241}, {0, 0, 321, 241}, {160, 120}, true, {160, 120}},
+                      PictureCase{"OddBlock", {320, 240}, {30, 40, 101, 61}, {160, 120}, true, {80, 70}},
+                      PictureCase{"FrameBelowTheFloor", {40, 30}, {0, 0, 40, 30}, {20, 15}, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- frames of any size ---------------------------------------------------------
+
+// Random frames of degenerate and odd sizes, several calls each so that the
+// ring wraps and the gradient, segmentation and drawing all run on them.
+TEST_F(MotionFrameTest, TinyAndOddFramesAreProcessed) {
+  const cv::Size sizes[] = {{1, 1}, {1, 2}, {2, 1}, {3, 3}, {1, 101}, {101, 1}, {5, 3}, {641, 481}};
+  cv::RNG rng(7);
+  double t = 0.5;
+  for (const cv::Size& size : sizes) {
+    for (int k = 0; k < 6; ++k, t += 0.2) {
+      cv::Mat frame(size, CV_8UC3);
+      rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+      ASSERT_NO_THROW(processMotionFrame(frame, display, kThreshold, t)) << size;
+      ASSERT_EQ(display.size(), size);
+      ASSERT_EQ(display.type(), CV_8UC3);
+    }
+  }
+}
 
 // --- single cases ------------------------------------------------------------
 

@@ -7,8 +7,10 @@
 #include "trailsense/motion_frame.hpp"
 
 #include <gtest/gtest.h>
+#include <opencv2/videoio.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -115,6 +117,70 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"LetterIsFile", {"a"}, {}, {"a"}, true},
                       ArgumentCase{"TwoArgumentsOpenNothing", {"0", "a"}, {}, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- files that are no usable video ------------------------------------------
+
+struct BadFileCase {
+  const char* name;
+  void (*make)(const std::string& path);  // writes the file at `path`
+};
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class BadFiles : public TrackerTest, public ::testing::WithParamInterface<BadFileCase> {
+ protected:
+  testkit::TempDir folder;
+};
+
+// Whether the library opens such a file at all is its own business; either
+// way the run ends at once with status 0, shows nothing, and closes any
+// window it opened.
+TEST_P(BadFiles, EndTheRunQuietly) {
+  const BadFileCase& c = GetParam();
+  const std::string path = folder.file("input.avi");
+  c.make(path);
+  EXPECT_EQ(run({path}), 0);
+  EXPECT_TRUE(screen.shown("Motion").empty());
+  EXPECT_EQ(screen.destroyed(), screen.created());
+  if (screen.created().empty())
+    EXPECT_EQ(console.text(), kFailure + kHelp);
+  else
+    EXPECT_EQ(console.text(), kHelp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BadFiles,
+    ::testing::Values(BadFileCase{"EmptyFile", [](const std::string& path) { writeText(path, ""); }},
+                      BadFileCase{"TextFile", [](const std::string& path) { writeText(path, "not a video\n"); }},
+                      BadFileCase{"ClipWithoutFrames",
+                                  [](const std::string& path) {
+                                    cv::VideoWriter writer(path, cv::VideoWriter::fourcc('F', 'F', 'V', '1'), 30.0,
+                                                           kSize);
+                                    ASSERT_TRUE(writer.isOpened());
+                                  }},
+                      BadFileCase{"Folder", [](const std::string& path) { std::filesystem::create_directory(path); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Degenerate and odd frame sizes, in both row orders, through the whole loop.
+TEST_F(TrackerTest, TinyAndOddFramesAreShown) {
+  const struct {
+    cv::Size size;
+    bool bottomUp;
+  } cases[] = {{{1, 1}, false}, {{1, 1}, true}, {{2, 1}, true}, {{1, 3}, false}, {{5, 7}, true}};
+  for (const auto& source : cases) {
+    SCOPED_TRACE(::testing::Message() << source.size << (source.bottomUp ? " bottom-up" : " top-down"));
+    trailsense::resetMotionState();
+    screen = testkit::ScriptedScreen();
+    sources = testkit::FakeSourceOpener();
+    std::vector<cv::Mat> frames;
+    for (int k = 0; k < 6; ++k) frames.push_back(cv::Mat(source.size, CV_8UC3, cv::Scalar::all(40 * k)));
+    sources.addCamera(0, frames, source.bottomUp);
+    EXPECT_EQ(run({}), 0);
+    ASSERT_EQ(screen.shown("Motion").size(), frames.size());
+    for (const cv::Mat& shown : screen.shown("Motion")) EXPECT_EQ(shown.size(), source.size);
+  }
+}
 
 // --- the frame loop ------------------------------------------------------------
 
