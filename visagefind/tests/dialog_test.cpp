@@ -394,6 +394,72 @@ TEST_F(DialogTest, UnreadableFileLeavesNoPictureAndSaysSo) {
   });
 }
 
+// Files a user may pick that the loader chokes on, or that are pictures of
+// extreme sizes. None may bring the program down: a picture is shown over
+// the whole frame, anything else leaves the frame empty with the message.
+TEST_F(DialogTest, HostileFilesNeverBringTheDialogDown) {
+  const cv::Vec3b colour(30, 90, 210);
+  const auto flat = [&](int width, int height) { return cv::Mat(height, width, CV_8UC3, cv::Scalar(colour)); };
+  const auto writeBytes = [&](const std::string& name, const std::string& bytes) {
+    const std::string path = dir_.file(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  const auto truncated = [&](const std::string& name, const cv::Mat& picture, double keep) {
+    std::vector<uchar> encoded;
+    cv::imencode(fs::path(name).extension().string(), picture, encoded);
+    return writeBytes(name, std::string(encoded.begin(), encoded.begin() + static_cast<long>(encoded.size() * keep)));
+  };
+  cv::Mat noisy(64, 64, CV_8UC3);
+  cv::randu(noisy, 0, 256);
+  struct Case {
+    const char* what;
+    std::string path;
+    cv::Size shown;  // the picture's size; empty when it cannot be read
+    bool flat;       // shown: all of it in `colour`
+  };
+  const Case cases[] = {
+      {"one pixel", writePicture("one.png", flat(1, 1)), {1, 1}, true},
+      {"one pixel row, very wide", writePicture("wide.png", flat(20000, 1)), {20000, 1}, true},
+      {"one pixel column, very tall", writePicture("tall.png", flat(1, 20000)), {1, 20000}, true},
+      {"empty file", writeBytes("empty.png", ""), {}, false},
+      {"truncated PNG", truncated("cut.png", noisy, 0.5), {}, false},
+      // The JPEG decoder makes up the missing rows: a picture, if a damaged one.
+      {"truncated JPEG", truncated("cut.jpg", noisy, 0.3), {64, 64}, false},
+      {"size past the loader's limits", writeBytes("vast.ppm", "P6\n2000000 2000000\n255\n"), {}, false},
+      {"large size, no pixel data", writeBytes("hollow.ppm", "P6\n20000 20000\n255\nabc"), {}, false},
+      {"a folder", dir_.file("folder.png"), {}, false},
+      {"a file that is gone", dir_.file("gone.png"), {}, false},
+  };
+  fs::create_directory(dir_.file("folder.png"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.shown.clear();
+    CVisageFindDlg dialog;
+    runModal(dialog, [&] {
+      const QRgb background = dialog.widget()->palette().window().color().rgb();
+      open(dialog, c.path);
+      ASSERT_TRUE(dialog.widget()->isVisible());
+      const QImage shot = render(dialog);
+      const QRect f = frameOf(dialog);
+      if (c.shown.empty()) {
+        EXPECT_TRUE(dialog.picture().empty());
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_EQ(boxes_.shown[0].text, visagefind::kUnreadablePictureMessage);
+        expectEmptyFrame(shot, f, background);
+      } else {
+        EXPECT_EQ(dialog.picture().size(), c.shown);
+        EXPECT_TRUE(boxes_.shown.empty());
+        if (c.flat) {
+          for (const QPoint& p : {f.topLeft(), f.center(), f.bottomRight()}) {
+            EXPECT_EQ(shot.pixel(p), rgbOf(colour)) << p.x() << "," << p.y();
+          }
+        }
+      }
+    });
+  }
+}
+
 // ---------------------------------------------------------------- start-up
 
 // Runs a test in a folder of its own and goes back afterwards.
@@ -521,6 +587,32 @@ TEST_F(DialogTest, RightClickOnTheBackgroundOpensTheSystemMenuButNotOnAButton) {
   }
 }
 
+// The program's resources with the About item's text emptied.
+const dialogkit::ResourceModule& resourcesWithoutAboutText() {
+  static const dialogkit::ResourceModule module = [] {
+    dialogkit::ResourceModule m = visagefind::visageFindResources();
+    m.strings[IDS_ABOUTBOX] = "";
+    return m;
+  }();
+  return module;
+}
+
+TEST_F(DialogTest, EmptyAboutTextAddsNoSystemMenuItem) {
+  dialogkit::setResourceProvider(&resourcesWithoutAboutText);
+  const std::string path = writePicture("quadrants.png", quadrantPicture());
+  CVisageFindDlg dialog;
+  runModal(dialog, [&] {
+    ASSERT_NE(dialog.GetSystemMenu(false), nullptr);
+    EXPECT_EQ(dialog.GetSystemMenu(false)->GetMenuItemCount(), 0);
+    rightClick(dialog.widget(), QPoint(2, 2));
+    EXPECT_EQ(openPopup(), nullptr);
+    // Everything else works.
+    open(dialog, path);
+    EXPECT_TRUE(testkit::sameImage(quadrantPicture(), dialog.picture()));
+  });
+  dialogkit::setResourceProvider(&visagefind::visageFindResources);
+}
+
 TEST_F(DialogTest, OnlyTheAboutCommandOpensTheAboutBox) {
   struct Case {
     unsigned command;
@@ -541,12 +633,33 @@ TEST_F(DialogTest, OnlyTheAboutCommandOpensTheAboutBox) {
       EXPECT_EQ(seen, c.opens);
     });
   }
-  // Nor does a click on Open with a cancelled choice.
-  CVisageFindDlg dialog;
-  runModal(dialog, [&] {
-    open(dialog, std::nullopt);
-    EXPECT_EQ(QApplication::activeModalWidget(), dialog.widget());
-  });
+  // Nor does a click on Open with a cancelled choice, nor a key on the
+  // dialog: F1 (help, which does nothing here) or the item's mnemonic.
+  struct Other {
+    const char* what;
+    std::function<void(CVisageFindDlg&)> act;
+  };
+  const Other others[] = {
+      {"Open, cancelled", [this](CVisageFindDlg& d) { open(d, std::nullopt); }},
+      {"F1", [](CVisageFindDlg& d) { QTest::keyClick(buttonOf(d, 1), Qt::Key_F1); }},
+      {"Alt+A", [](CVisageFindDlg& d) { QTest::keyClick(buttonOf(d, 1), Qt::Key_A, Qt::AltModifier); }},
+      {"A", [](CVisageFindDlg& d) { QTest::keyClick(buttonOf(d, 1), Qt::Key_A); }},
+  };
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.what);
+    CVisageFindDlg dialog;
+    runModal(dialog, [&] {
+      bool seen = false;
+      QTimer::singleShot(0, [&] {
+        if (QApplication::activeModalWidget() != dialog.widget()) checkAndCloseAboutBox(&seen);
+      });
+      o.act(dialog);
+      QApplication::processEvents();
+      EXPECT_FALSE(seen);
+      EXPECT_EQ(QApplication::activeModalWidget(), dialog.widget());
+      EXPECT_EQ(openPopup(), nullptr);
+    });
+  }
 }
 
 // ---------------------------------------------------------------- icon and resources

@@ -7,6 +7,25 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <exception>
+#include <string>
+
+namespace {
+
+// The chosen file as an 8-bit 3-channel picture; empty when it is not one.
+// The loader throws, rather than failing, on a header that claims a size
+// past its limits, and an exception must not cross the toolkit's event
+// handling, so it counts as an unreadable file here.
+cv::Mat loadColourPicture(const std::string& path) {
+  try {
+    return cv::imread(path, cv::IMREAD_COLOR);
+  } catch (const std::exception&) {
+    return cv::Mat();
+  }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- About box
 
 CAboutDlg::CAboutDlg() : dialogkit::Dialog(IDD) {}
@@ -110,7 +129,7 @@ void CVisageFindDlg::OnBnClickedOpen() {
   if (dlg.DoModal() != dialogkit::kIdOk) return;
 
   m_image.release();
-  m_image = cv::imread(dlg.GetPathName(), cv::IMREAD_COLOR);
+  m_image = loadColourPicture(dlg.GetPathName());
   if (m_image.empty()) {
     // Not a picture the loader reads: no detection, and the frame is
     // emptied before the user is told.
@@ -118,6 +137,7 @@ void CVisageFindDlg::OnBnClickedOpen() {
     dialogkit::AppMessageBox(visagefind::kUnreadablePictureMessage, dialogkit::kMbOk | dialogkit::kMbIconWarning);
     return;
   }
-  visagefind::DetectAndMarkFaces(m_image, *m_cascade);
+  // Never a detection without a cascade (the dialog closes at start-up then).
+  if (m_cascade != nullptr) visagefind::DetectAndMarkFaces(m_image, *m_cascade);
   InvalidateRect(nullptr, false);
 }
