@@ -11,8 +11,12 @@
 #include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdint>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,32 @@ const std::string kUsage =
 const std::vector<std::string> kWindows = {"Model Image", "Model H-S Histogram", "Test Image", "Test H-S Histogram",
                                            "Back Projection"};
 
+uint32_t crc32(const uchar* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A valid PNG file whose header claims 100000 x 100000 pixels, more than
+// the library's reader accepts (it throws rather than returning nothing).
+void writeOversizedPng(const std::string& file) {
+  std::vector<uchar> png;
+  cv::imencode(".png", cv::Mat(2, 2, CV_8UC3, cv::Scalar::all(90)), png);
+  // After the 8-byte signature: the header chunk's length and type, then
+  // width and height (big-endian), ..., and its CRC over type and data.
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) png[at + i] = static_cast<uchar>(v >> (24 - 8 * i));
+  };
+  put32(16, 100000);
+  put32(20, 100000);
+  put32(29, crc32(png.data() + 12, 17));
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                              static_cast<std::streamsize>(png.size()));
+}
+
 class HuePatchRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,16 +64,24 @@ class HuePatchRun : public ::testing::Test {
     test = testkit::colourfulPicture({100, 75}, 2);
     writeModel(model);
     writeTest(test);
+    std::ofstream(dir.file("text.png")) << "not a picture\n";
+    writeOversizedPng(dir.file("huge.png"));
   }
   void writeModel(const cv::Mat& m) { testkit::writePicture(dir.file("model.png"), m); }
   void writeTest(const cv::Mat& t) { testkit::writePicture(dir.file("test.png"), t); }
 
-  // "M" and "T" stand for the model and test files.
+  // "M" and "T" stand for the model and test files, "G" for a text file
+  // named like a picture, "H" for a picture whose header claims a size the
+  // library refuses to read.
+  std::string path(const std::string& key) const {
+    if (key == "M") return dir.file("model.png");
+    if (key == "T") return dir.file("test.png");
+    if (key == "G") return dir.file("text.png");
+    if (key == "H") return dir.file("huge.png");
+    return key;
+  }
   int run(std::vector<std::string> args) {
-    for (std::string& a : args) {
-      if (a == "M") a = dir.file("model.png");
-      if (a == "T") a = dir.file("test.png");
-    }
+    for (std::string& a : args) a = path(a);
     return huepatch::runHuePatch(args, screen, console);
   }
 
@@ -74,12 +112,19 @@ struct ArgumentCase {
   int method = 0;    // the method behind COUNT
 };
 
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
 class HuePatchArguments : public HuePatchRun, public ::testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(HuePatchArguments, PrintAndEndAsTheCommandLineAsks) {
   const ArgumentCase& c = GetParam();
   EXPECT_EQ(run(c.args), c.status);
   std::string expected = c.text;
+  // "<G>" and the like stand for the path of that file.
+  for (const char* key : {"G", "H"}) {
+    const std::string token = std::string("<") + key + ">";
+    for (size_t at; (at = expected.find(token)) != std::string::npos;) expected.replace(at, token.size(), path(key));
+  }
   const size_t count = expected.find("COUNT");
   if (count != std::string::npos) {
     expected.replace(count, 5, "ftmp count = " + std::to_string(libraryCount(c.method)) + "\n");
@@ -114,7 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"UnreadableModel", {"missing.png", "missing-too.png"}, -1,
                      "Patch = 0, type = 0\nError on reading image 1: missing.png\n"},
         ArgumentCase{"UnreadableTest", {"M", "missing.png", "1"}, -1,
-                     "Patch = 1, type = 1\nError on reading image 2: missing.png\n"}),
+                     "Patch = 1, type = 1\nError on reading image 2: missing.png\n"},
+        ArgumentCase{"ModelNotAPicture", {"G", "T"}, -1, "Patch = 0, type = 0\nError on reading image 1: <G>\n"},
+        ArgumentCase{"TestNotAPicture", {"M", "G", "0"}, -1, "Patch = 1, type = 0\nError on reading image 2: <G>\n"},
+        ArgumentCase{"ModelClaimsHugeSize", {"H", "T", "1"}, -1,
+                     "Patch = 1, type = 1\nError on reading image 1: <H>\n"},
+        ArgumentCase{"TestClaimsHugeSize", {"M", "H"}, -1, "Patch = 0, type = 0\nError on reading image 2: <H>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HuePatchRun, PixelModeShowsPicturesHistogramsAndTheCounts) {
@@ -165,6 +215,8 @@ struct SmallCase {
   cv::Size size;
 };
 
+void PrintTo(const SmallCase& c, std::ostream* os) { *os << c.name; }
+
 class HuePatchSmallTest : public HuePatchRun, public ::testing::WithParamInterface<SmallCase> {};
 
 TEST_P(HuePatchSmallTest, RefusesPatchModeWithoutAWindow) {
@@ -187,6 +239,17 @@ TEST_F(HuePatchRun, SmallTestPictureIsFineInPixelMode) {
   writeTest(test);
   EXPECT_EQ(run({"M", "T"}), 0);
   EXPECT_EQ(shown("Back Projection").size(), cv::Size(20, 10));
+}
+
+TEST_F(HuePatchRun, OnePixelPicturesInPixelMode) {
+  model = cv::Mat(1, 1, CV_8UC3, cv::Scalar(40, 90, 200));
+  test = model.clone();
+  writeModel(model);
+  writeTest(test);
+  EXPECT_EQ(run({"M", "T"}), 0);
+  // The model's one pixel is the one count of the test pixel's bin.
+  EXPECT_TRUE(testkit::sameImage(cv::Mat_<uchar>(1, 1, uchar{1}), shown("Back Projection")));
+  EXPECT_EQ(cv::countNonZero(shown("Model H-S Histogram").reshape(1)), 10 * 10 * 3);
 }
 
 TEST_F(HuePatchRun, ImagesFollowTheirOwnPicturesSize) {

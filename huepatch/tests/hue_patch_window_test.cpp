@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct WindowCase {
   std::vector<std::string> extra;  // after the two pictures
   const char* line;                // expected in the output
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 
 class HuePatchWindow : public ::testing::TestWithParam<WindowCase> {};
 

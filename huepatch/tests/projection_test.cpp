@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -146,6 +147,8 @@ struct HistogramCase {
   const char* name;
   std::function<cv::Mat()> picture;
 };
+
+void PrintTo(const HistogramCase& c, std::ostream* os) { *os << c.name; }
 
 class HueSatHistogram : public ::testing::TestWithParam<HistogramCase> {};
 

@@ -10,29 +10,63 @@
 #include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Straightforward reference: every offset of the rectangle whose pixel lies
-// inside both pictures is blended, the rest is left alone.
+// Straightforward reference: every pixel of the first picture whose offset
+// from the rectangle's corner lies inside the rectangle and inside the
+// second picture is blended, the rest is left alone. Offsets in 64 bits, so
+// that extreme rectangles neither overflow nor take long.
 cv::Mat expectedBlend(const cv::Mat& first, const cv::Mat& second, cv::Rect rect, double alpha, double beta) {
   cv::Mat out = first.clone();
-  for (int dy = 0; dy < rect.height; ++dy) {
-    for (int dx = 0; dx < rect.width; ++dx) {
-      const int x = rect.x + dx;
-      const int y = rect.y + dy;
-      if (x < 0 || y < 0 || x >= first.cols || y >= first.rows || dx >= second.cols || dy >= second.rows) continue;
+  for (int y = 0; y < first.rows; ++y) {
+    for (int x = 0; x < first.cols; ++x) {
+      const long long dx = static_cast<long long>(x) - rect.x;
+      const long long dy = static_cast<long long>(y) - rect.y;
+      if (dx < 0 || dy < 0 || dx >= rect.width || dy >= rect.height || dx >= second.cols || dy >= second.rows) continue;
       for (int c = 0; c < 3; ++c) {
-        const double v = first.at<cv::Vec3b>(y, x)[c] * alpha + second.at<cv::Vec3b>(dy, dx)[c] * beta;
+        const double v = first.at<cv::Vec3b>(y, x)[c] * alpha +
+                         second.at<cv::Vec3b>(static_cast<int>(dy), static_cast<int>(dx))[c] * beta;
         out.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<uchar>(cvRound(v));
       }
     }
   }
   return out;
+}
+
+uint32_t crc32(const uchar* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A valid PNG file whose header claims 100000 x 100000 pixels, more than
+// the library's reader accepts (it throws rather than returning nothing).
+void writeOversizedPng(const std::string& file) {
+  std::vector<uchar> png;
+  cv::imencode(".png", cv::Mat(2, 2, CV_8UC3, cv::Scalar::all(90)), png);
+  // After the 8-byte signature: the header chunk's length and type, then
+  // width and height (big-endian), ..., and its CRC over type and data.
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) png[at + i] = static_cast<uchar>(v >> (24 - 8 * i));
+  };
+  put32(16, 100000);
+  put32(20, 100000);
+  put32(29, crc32(png.data() + 12, 17));
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                              static_cast<std::streamsize>(png.size()));
 }
 
 class OverlayMixRun : public ::testing::Test {
@@ -42,6 +76,8 @@ class OverlayMixRun : public ::testing::Test {
     second = testkit::colourfulPicture(cv::Size(40, 30), 8);
     testkit::writePicture(dir.file("first.png"), first);
     testkit::writePicture(dir.file("second.png"), second);
+    std::ofstream(dir.file("text.png")) << "not a picture\n";
+    writeOversizedPng(dir.file("huge.png"));
   }
 
   // Runs the driver on the two files with the rectangle and weights given.
@@ -68,6 +104,8 @@ struct WeightCase {
   const char* beta;
 };
 
+void PrintTo(const WeightCase& c, std::ostream* os) { *os << c.name; }
+
 class OverlayMixWeights : public OverlayMixRun, public ::testing::WithParamInterface<WeightCase> {};
 
 TEST_P(OverlayMixWeights, ShowsTheBlendedFirstPicture) {
@@ -85,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(Weights, OverlayMixWeights,
                                            WeightCase{"BothSaturate", "1", "1"},
                                            WeightCase{"NegativeClamps", "-1", "0.5"},
                                            WeightCase{"Fractions", "0.75", "0.5"},
-                                           WeightCase{"TrailingText", "0.5abc", "0.25xyz"}),
+                                           WeightCase{"TrailingText", "0.5abc", "0.25xyz"},
+                                           WeightCase{"NotANumber", "nan", "0.5"},
+                                           WeightCase{"Infinite", "inf", "0"}, WeightCase{"Huge", "1e308", "-1e308"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OverlayMixRun, FirstOnlyWeightLeavesThePictureAsLoaded) {
@@ -113,6 +153,11 @@ struct RectCase {
   cv::Rect rect;  // first picture 64 x 48, second 40 x 30
 };
 
+void PrintTo(const RectCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
+
 class OverlayMixRects : public OverlayMixRun, public ::testing::WithParamInterface<RectCase> {};
 
 TEST_P(OverlayMixRects, BlendsOnlyThePartInsideBothPictures) {
@@ -129,7 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RectCase{"WiderThanSecond", {2, 2, 55, 10}}, RectCase{"TallerThanSecond", {2, 2, 10, 45}},
                       RectCase{"PastEveryBorder", {-5, -5, 100, 100}}, RectCase{"ZeroWidth", {5, 5, 0, 10}},
                       RectCase{"NegativeHeight", {5, 5, 10, -3}}, RectCase{"BeyondFirst", {70, 10, 10, 10}},
-                      RectCase{"LeftOfFirst", {-30, 10, 20, 10}}),
+                      RectCase{"LeftOfFirst", {-30, 10, 20, 10}},
+                      // Numbers at the ends of int, where x + width overflows.
+                      RectCase{"LargestX", {kIntMax, 3, 20, 20}}, RectCase{"LargestSize", {3, 2, kIntMax, kIntMax}},
+                      RectCase{"LargestEverything", {kIntMax, kIntMax, kIntMax, kIntMax}},
+                      RectCase{"SmallestCornerLargestSize", {kIntMin, kIntMin, kIntMax, kIntMax}},
+                      RectCase{"LeftOfFirstLargestSize", {-10, -5, kIntMax, kIntMax}},
+                      RectCase{"SmallestSize", {10, 10, kIntMin, kIntMin}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClipBlendRegions, KeepsThePixelCorrespondence) {
@@ -137,12 +188,18 @@ TEST(ClipBlendRegions, KeepsThePixelCorrespondence) {
   EXPECT_EQ(r.inFirst, cv::Rect(0, 0, 7, 8));
   EXPECT_EQ(r.inSecond, cv::Rect(3, 2, 7, 8));
   EXPECT_TRUE(overlaymix::clipBlendRegions({1 << 30, 0, 1 << 30, 5}, {64, 48}, {40, 30}).inFirst.empty());
+  const overlaymix::BlendRegions huge = overlaymix::clipBlendRegions({-10, -5, kIntMax, kIntMax}, {64, 48}, {40, 30});
+  EXPECT_EQ(huge.inFirst, cv::Rect(0, 0, 30, 25));
+  EXPECT_EQ(huge.inSecond, cv::Rect(10, 5, 30, 25));
 }
 
 struct ArgumentCase {
   const char* name;
-  std::vector<std::string> args;  // "F" and "S" stand for the two picture files
+  std::vector<std::string> args;  // "F" and "S" stand for the two picture files,
+                                  // "G" for a text file, "H" for a picture too large to read
 };
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 
 class OverlayMixArguments : public OverlayMixRun, public ::testing::WithParamInterface<ArgumentCase> {};
 
@@ -151,6 +208,8 @@ TEST_P(OverlayMixArguments, EndSilentlyWithoutAWindow) {
   for (std::string& a : args) {
     if (a == "F") a = dir.file("first.png");
     if (a == "S") a = dir.file("second.png");
+    if (a == "G") a = dir.file("text.png");
+    if (a == "H") a = dir.file("huge.png");
   }
   EXPECT_EQ(run(args), 0);
   EXPECT_TRUE(screen.log().empty());
@@ -162,7 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ArgumentCase{"None", {}}, ArgumentCase{"Seven", {"F", "S", "1", "1", "5", "5", "1"}},
                       ArgumentCase{"Nine", {"F", "S", "1", "1", "5", "5", "1", "0", "extra"}},
                       ArgumentCase{"UnreadableFirst", {"missing.png", "S", "1", "1", "5", "5", "1", "0"}},
-                      ArgumentCase{"UnreadableSecond", {"F", "missing.png", "1", "1", "5", "5", "1", "0"}}),
+                      ArgumentCase{"UnreadableSecond", {"F", "missing.png", "1", "1", "5", "5", "1", "0"}},
+                      ArgumentCase{"FirstNotAPicture", {"G", "S", "1", "1", "5", "5", "1", "0"}},
+                      ArgumentCase{"SecondTooLargeToRead", {"F", "H", "1", "1", "5", "5", "1", "0"}},
+                      ArgumentCase{"FirstTooLargeToRead", {"H", "S", "1", "1", "5", "5", "1", "0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
