@@ -7,8 +7,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -112,13 +114,28 @@ void setChannels(bool y, bool u, bool v, suite::Console& console) {
   printChannels(console);
 }
 
+// The sides have no limit of their own; a key stops at the ends of int
+// instead of overflowing (a side set to INT_MAX by an argument stays there).
 void bumpSide(int* side, int step, const char* name, suite::Console& console) {
   const ModuleState& s = state();
   for (int c = 0; c < s.channelCount; ++c) {
-    if (s.channelActive[c]) side[c] += step;
+    if (!s.channelActive[c]) continue;
+    if (step > 0 && side[c] < std::numeric_limits<int>::max()) side[c] += step;
+    if (step < 0 && side[c] > std::numeric_limits<int>::min()) side[c] += step;
   }
   for (int c = 0; c < s.channelCount; ++c) console.print("%.4d,", side[c]);
   console.print(" CodeBook %s Side\n", name);
+}
+
+// The codebook test is seenLow - lowSide <= p <= seenHigh + highSide with
+// every byte in 0..255, so a side of 255 or more always holds and one of -256
+// or less never does. Classifying with the sides clamped to that range gives
+// the same answer for every side value and keeps the sums inside int.
+constexpr int kSideCeiling = 255;
+constexpr int kSideFloor = -256;
+
+void clampSides(const int* from, int* to, int count) {
+  for (int c = 0; c < count; ++c) to[c] = std::min(std::max(from[c], kSideFloor), kSideCeiling);
 }
 
 }  // namespace
@@ -176,12 +193,16 @@ void segmentFrame(const cv::Mat& frame, FrameImages& images) {
 
   const cv::Mat& yuv = images.yuvImage;
   const int width = yuv.cols;
+  int lowSide[kChannels];
+  int highSide[kChannels];
+  clampSides(s.lowSide, lowSide, s.channelCount);
+  clampSides(s.highSide, highSide, s.channelCount);
   const CodeBook* book = s.codebooks.data();
   for (int y = 0; y < yuv.rows; ++y) {
     const std::uint8_t* pixel = yuv.ptr<std::uint8_t>(y);
     std::uint8_t* out = images.maskCodeBook.ptr<std::uint8_t>(y);
     for (int x = 0; x < width; ++x, pixel += kChannels, ++book) {
-      out[x] = cbForeground(pixel, *book, s.channelCount, s.lowSide, s.highSide);
+      out[x] = cbForeground(pixel, *book, s.channelCount, lowSide, highSide);
     }
   }
   images.maskCodeBook.copyTo(images.maskCodeBookClean);

@@ -97,6 +97,14 @@ std::vector<int> range(int from, int to) {  // from .. to - 1
   return r;
 }
 
+ModelSettings learning(std::vector<int> learned, float high = 7.0f, float low = 6.0f) {
+  ModelSettings m;
+  m.learned = std::move(learned);
+  m.scaleHigh = high;
+  m.scaleLow = low;
+  return m;
+}
+
 cv::Mat toYuv(const cv::Mat& frame) {
   cv::Mat yuv;
   cv::cvtColor(frame, yuv, cv::COLOR_BGR2YCrCb);
@@ -401,11 +409,67 @@ INSTANTIATE_TEST_SUITE_P(
                    return fileStart("startcapture = 1\nendcapture = 2\n") + "CodeBook YUV Channels active: 1, 0, 0, \n";
                  },
                  3},
+        TextCase{"PauseOnFrameZeroSetsUpOnce",
+                 {"1", "2", "{clip}"},
+                 -1,
+                 {{0, 'p'}, {3, 'p'}, {5, 'q'}},
+                 0,
+                 [] { return fileStart("startcapture = 1\nendcapture = 2\n"); },
+                 6},
+        // glibc's atoi wraps 2147483648 to INT_MIN; the keys stop at the
+        // ends of int.
+        TextCase{"SideKeysStopAtTheEndsOfInt",
+                 {"1", "2", "{clip}", "7", "6", "2147483647", "2147483648"},
+                 -1,
+                 keysFrom(3, "il", 5),
+                 0,
+                 [] {
+                   return fileStart("startcapture = 1\nendcapture = 2\n") +
+                          "2147483647,0002,0002, CodeBook High Side\n-2147483648,0000,0000, CodeBook Low Side\n";
+                 },
+                 6},
         TextCase{"EscapeQuits", {"1", "2", "{clip}"}, -1, {{4, kEscape}}, 0,
                  [] { return fileStart("startcapture = 1\nendcapture = 2\n"); }, 5},
         TextCase{"CapitalQQuits", {"1", "2", "{clip}"}, -1, {{2, 'Q'}}, 0,
                  [] { return fileStart("startcapture = 1\nendcapture = 2\n"); }, 3}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+// The usage text written out line by line, so that a slip in the program's
+// copy shows here.
+TEST(WorkbenchUsageTest, IsTheTwentySixLines) {
+  const char* const lines[] = {
+      "",
+      "Learn background and find foreground using simple average and average difference learning method:",
+      "",
+      "USAGE:",
+      "  scenelearn startFrameCollection# endFrameCollection# [movie filename, else from camera]",
+      "If from AVI, then optionally add HighAvg, LowAvg, HighCB_Y LowCB_Y HighCB_U LowCB_U HighCB_V LowCB_V",
+      "",
+      "***Keep the focus on the video windows, NOT the consol***",
+      "",
+      "INTERACTIVE PARAMETERS:",
+      "\tESC,q,Q  - quit the program",
+      "\th\t- print this help",
+      "\tp\t- pause toggle",
+      "\ts\t- single step",
+      "\tr\t- run mode (single step off)",
+      "=== AVG PARAMS ===",
+      "\t-    - bump high threshold UP by 0.25",
+      "\t=    - bump high threshold DOWN by 0.25",
+      "\t[    - bump low threshold UP by 0.25",
+      "\t]    - bump low threshold DOWN by 0.25",
+      "=== CODEBOOK PARAMS ===",
+      "\ty,u,v- only adjust channel 0(y) or 1(u) or 2(v) respectively",
+      "\ta\t- adjust all 3 channels at once",
+      "\tb\t- adjust both 2 and 3 at once",
+      "\ti,o\t- bump upper threshold up,down by 1",
+      "\tk,l\t- bump lower threshold up,down by 1",
+  };
+  static_assert(sizeof lines / sizeof lines[0] == 26, "26 lines");
+  std::string expected;
+  for (const char* line : lines) expected += std::string(line) + "\n";
+  EXPECT_EQ(scenelearn::usageText(), expected);
+}
 
 // ---------------------------------------------------------------------------
 // Windows, order of calls and clean-up.
@@ -431,6 +495,57 @@ TEST_F(WorkbenchTest, WindowsShowsWaitsAndCleanUpInOrder) {
     expected.push_back(std::string("destroy ") + title);
   }
   EXPECT_EQ(r.screen->log(), expected);
+}
+
+// Forwards to a scripted screen and notes, at every window destroyed,
+// whether the capture is still open and the average model still allocated.
+class CleanUpWatch final : public suite::Screen, public suite::SourceOpener {
+ public:
+  explicit CleanUpWatch(std::vector<cv::Mat> frames) : frames_(std::move(frames)) {}
+
+  std::unique_ptr<suite::VideoSource> openCamera(int) override {
+    return std::make_unique<WatchedSource>(frames_, captureOpen_);
+  }
+  std::unique_ptr<suite::VideoSource> openFile(const std::string&) override { return nullptr; }
+
+  void createWindow(const std::string& title, int flags) override { screen_.createWindow(title, flags); }
+  void showImage(const std::string& title, const cv::Mat& image) override { screen_.showImage(title, image); }
+  int waitKey(int delayMs) override { return screen_.waitKey(delayMs); }
+  void destroyWindow(const std::string& title) override {
+    atDestroy_.push_back(std::string(captureOpen_ ? "capture " : "") +
+                        (background::avgIsAllocated() ? "model " : "") + title);
+    screen_.destroyWindow(title);
+  }
+
+  const std::vector<std::string>& atDestroy() const { return atDestroy_; }
+
+ private:
+  class WatchedSource final : public suite::VideoSource {
+   public:
+    WatchedSource(std::vector<cv::Mat> frames, bool& open) : frames_(std::move(frames)), open_(open) { open_ = true; }
+    ~WatchedSource() override { open_ = false; }
+    bool grab() override { return frames_.grab(); }
+    bool retrieve(cv::Mat& frame) override { return frames_.retrieve(frame); }
+
+   private:
+    testkit::FrameListSource frames_;
+    bool& open_;
+  };
+
+  std::vector<cv::Mat> frames_;
+  bool captureOpen_ = false;
+  testkit::ScriptedScreen screen_;
+  std::vector<std::string> atDestroy_;
+};
+
+TEST_F(WorkbenchTest, CleanUpReleasesTheCaptureThenTheWindowsThenTheModel) {
+  CleanUpWatch watch(framesOf(3));
+  suite::RecordingConsole console;
+  ASSERT_EQ(scenelearn::runWorkbench({"1", "1"}, watch, console, watch), 0);
+  const std::vector<std::string> expected = {"model Raw", "model ForegroundAVG", "model AVG_ConnectComp",
+                                             "model ForegroundCodeBook", "model CodeBook_ConnectComp"};
+  EXPECT_EQ(watch.atDestroy(), expected);
+  EXPECT_FALSE(background::avgIsAllocated());
 }
 
 TEST_F(WorkbenchTest, SourceWithoutFramesOnlyOpensAndClosesTheWindows) {
@@ -498,6 +613,84 @@ TEST_F(WorkbenchTest, EndBeforeStartLeavesEveryCodebookEmpty) {
   ASSERT_EQ(masks.size(), 9u);
   for (const cv::Mat& mask : masks) EXPECT_EQ(cv::countNonZero(mask == 255), mask.rows * mask.cols);
 }
+
+// Arguments far outside the usual ranges: the run goes to the end of the
+// clip (r ends the pause at frame 50) and the codebook mask of the last
+// frame is uniform.
+struct HostileCase {
+  const char* name;
+  std::vector<std::string> args;
+  int lastCodeBookMask;  // every pixel of the last raw codebook mask; -1: not checked
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbenchHostileTest : public WorkbenchTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(WorkbenchHostileTest, RunsToTheEnd) {
+  const HostileCase& c = GetParam();
+  const DriverRun r = runDriver(c.args, {{50, 'r'}});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.screen->shown("Raw").size(), static_cast<size_t>(kClipFrames));
+  if (c.lastCodeBookMask >= 0) {
+    const cv::Mat& mask = r.screen->shown("ForegroundCodeBook").back();
+    EXPECT_EQ(cv::countNonZero(mask == c.lastCodeBookMask), mask.rows * mask.cols);
+  }
+  EXPECT_FALSE(background::avgIsAllocated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WorkbenchHostileTest,
+    ::testing::Values(
+        HostileCase{"HugeStartAndEndNeverSegment", {"99999999999", "99999999999", "{clip}"}, 255},
+        // atoi wraps this end to -1: segmentation from frame 0, nothing learned.
+        HostileCase{"EndWrappedBelowZero", {"1", "4294967295", "{clip}"}, 255},
+        HostileCase{"WidestSidesHoldEveryLearnedPixel",
+                    {"1", "30", "{clip}", "7", "6", "2147483647", "2147483647", "2147483647", "2147483647",
+                     "2147483647", "2147483647"},
+                    0},
+        // atoi wraps these to INT_MIN.
+        HostileCase{"MostNegativeSidesHoldNothing",
+                    {"1", "30", "{clip}", "7", "6", "2147483648", "2147483648", "2147483648", "2147483648",
+                     "2147483648", "2147483648"},
+                    255},
+        HostileCase{"HugeFactors", {"1", "30", "{clip}", "2147483647", "2147483647"}, -1}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// Frames of one or a few pixels: learned and segmented like any other.
+struct TinyCase {
+  const char* name;
+  cv::Size size;
+};
+
+void PrintTo(const TinyCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbenchTinyFrameTest : public WorkbenchTest, public ::testing::WithParamInterface<TinyCase> {};
+
+TEST_P(WorkbenchTinyFrameTest, MasksAreTheModels) {
+  cv::RNG rng(3);
+  std::vector<cv::Mat> frames;
+  for (int i = 0; i < 4; ++i) {
+    cv::Mat frame(GetParam().size, CV_8UC3);
+    rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+    frames.push_back(frame);
+  }
+  testkit::FakeSourceOpener sources;
+  sources.addCamera(0, frames);
+  const DriverRun r = runDriver({"0", "2"}, {}, sources);
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.screen->shown("Raw").size(), frames.size());
+  const Masks expected = modelMasks(frames, learning({0, 1}), 3);
+  EXPECT_TRUE(testkit::sameImage(expected.avg, r.screen->shown("ForegroundAVG").back()));
+  EXPECT_TRUE(testkit::sameImage(expected.avgClean, r.screen->shown("AVG_ConnectComp").back()));
+  EXPECT_TRUE(testkit::sameImage(expected.codeBook, r.screen->shown("ForegroundCodeBook").back()));
+  EXPECT_TRUE(testkit::sameImage(expected.codeBookClean, r.screen->shown("CodeBook_ConnectComp").back()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WorkbenchTinyFrameTest,
+                         ::testing::Values(TinyCase{"OnePixel", {1, 1}}, TinyCase{"OneRow", {5, 1}},
+                                           TinyCase{"OneColumn", {1, 5}}, TinyCase{"ThreeByThree", {3, 3}}),
+                         [](const ::testing::TestParamInfo<TinyCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Pause and single step: which frame each iteration shows.
@@ -567,14 +760,6 @@ struct MaskCase {
   std::vector<std::pair<int, int>> checks;  // (iteration, clip frame)
   std::vector<int> wrongLearned;  // when set: a learning that must give other masks
 };
-
-ModelSettings learning(std::vector<int> learned, float high = 7.0f, float low = 6.0f) {
-  ModelSettings m;
-  m.learned = std::move(learned);
-  m.scaleHigh = high;
-  m.scaleLow = low;
-  return m;
-}
 
 ModelSettings withSides(ModelSettings m, std::initializer_list<int> high, std::initializer_list<int> low) {
   std::copy(high.begin(), high.end(), m.highSide);
@@ -655,6 +840,12 @@ INSTANTIATE_TEST_SUITE_P(
                  learning(concat({range(1, 11), range(12, 20)})),
                  {{21, 20}, {25, 24}},
                  range(1, 20)},
+        MaskCase{"PausedFramesInTheWindowAreNotLearned",
+                 {"1", "51", "{clip}"},
+                 {{10, 'p'}, {12, 'p'}, {54, 'p'}, {56, 'q'}},
+                 learning(range(1, 50)),
+                 {{55, 51}, {56, 52}},
+                 range(1, 51)},
         MaskCase{"PauseOnTheEndFrameFinishesOnce",
                  {"1", "30", "{clip}"},
                  {{30, 'p'}, {35, 'p'}, {40, 'q'}},
