@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -66,9 +67,13 @@ void cleanForegroundMask(cv::Mat& mask, int approxPolygon, float perimeterScale,
   clearFrame(mask);
   cv::findContours(mask, s.contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
 
-  // A scale of 0 makes the limit infinite: nothing survives.
-  const double limit = perimeterScale == 0.0f ? std::numeric_limits<double>::infinity()
-                                               : static_cast<double>(mask.rows + mask.cols) / perimeterScale;
+  // (height + width) / scale in double. A scale of 0 makes the limit
+  // infinite, signed as the zero is, as the division would: +0 removes
+  // everything, -0 (like any negative scale) keeps everything.
+  const double limit =
+      perimeterScale == 0.0f
+          ? std::copysign(std::numeric_limits<double>::infinity(), static_cast<double>(perimeterScale))
+          : static_cast<double>(mask.rows + mask.cols) / perimeterScale;
   s.outlineCount = 0;
   for (const Outline& contour : s.contours) {
     const double perimeter = cv::arcLength(contour, true);

@@ -278,6 +278,18 @@ TEST(CleanupInput, WrongMasksFailInTheArgumentCheck) {
   EXPECT_EQ(cv::countNonZero(floats), 40 * 40);
 }
 
+TEST(CleanupInput, TinyMasksComeBackEmpty) {
+  // Masks with no room for a blob inside their cleared edge.
+  for (const cv::Size size : {cv::Size(1, 1), cv::Size(7, 1), cv::Size(1, 7), cv::Size(2, 2), cv::Size(3, 3)}) {
+    cv::Mat mask(size, CV_8UC1, cv::Scalar(255));
+    Stats s(4);
+    cleanForegroundMask(mask, 0, 4.0f, &s.count, s.boxes, s.centroids);
+    EXPECT_EQ(cv::countNonZero(mask), 0) << size;
+    EXPECT_EQ(s.count, 0) << size;
+    EXPECT_EQ(s.boxes[0], kSentinelBox) << size;
+  }
+}
+
 // ---- Against the library's scanning interface ---------------------------
 
 // The cleanup written with the library's scanning interface, step by step,
@@ -401,7 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{"HullStatistics", {320, 240}, 0, 4.0f, 4},
                       ReferenceCase{"SmallBlobsKept", {160, 120}, 1, 40.0f, 4},
                       ReferenceCase{"HullSmallBlobsKept", {161, 97}, 0, 25.0f, 3},
-                      ReferenceCase{"NegativeScaleKeepsAll", {200, 150}, 1, -2.0f, 4}),
+                      ReferenceCase{"NegativeScaleKeepsAll", {200, 150}, 1, -2.0f, 4},
+                      ReferenceCase{"NegativeZeroScaleKeepsAll", {200, 150}, 0, -0.0f, 4},
+                      ReferenceCase{"ZeroScaleKeepsNone", {200, 150}, 1, 0.0f, 4}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });
 
 }  // namespace

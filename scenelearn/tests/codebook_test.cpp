@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -420,6 +421,206 @@ TEST(CodebookCount, MismatchedImagesFailWithALibraryError) {
   EXPECT_THROW(cbCountForeground(books, cv::Mat(4, 4, CV_8UC3), 3, kLow.data(), kHigh.data()), cv::Exception);
   EXPECT_THROW(cbCountForeground(books, cv::Mat(3, 4, CV_8UC1), 3, kLow.data(), kHigh.data()), cv::Exception);
   EXPECT_THROW(cbCountForeground(books, cv::Mat(), 3, kLow.data(), kHigh.data()), cv::Exception);
+}
+
+// ---- Against a step-by-step model ----------------------------------------
+
+// The codebook written out plainly, one step at a time, with none of the
+// speed-ups: a vector of elements, ifs instead of selects, 64-bit limits,
+// every channel counted, classification stopping at the first failing
+// channel and computed in 64 bits. Both update paths and the classification
+// must agree with it exactly.
+struct ModelBook {
+  std::vector<CodeElement> elements;
+  int updateCount = 0;
+};
+
+int modelUpdate(const std::uint8_t* p, ModelBook& c, const int* bounds, int channels) {
+  if (c.elements.empty()) c.updateCount = 0;
+  c.updateCount += 1;
+  int high[3] = {0, 0, 0}, low[3] = {0, 0, 0};
+  for (int k = 0; k < channels; ++k) {
+    long long h = p[k] + static_cast<long long>(bounds[k]);
+    long long l = p[k] - static_cast<long long>(bounds[k]);
+    if (h > 255) h = 255;
+    if (l < 0) l = 0;
+    high[k] = static_cast<int>(h);
+    low[k] = static_cast<int>(l);
+  }
+  const std::size_t before = c.elements.size();
+  std::size_t index = before;
+  for (std::size_t i = 0; i < before && index == before; ++i) {
+    int holding = 0;
+    for (int k = 0; k < channels; ++k)
+      if (c.elements[i].boxLow[k] <= p[k] && p[k] <= c.elements[i].boxHigh[k]) ++holding;
+    if (holding == channels) index = i;
+  }
+  if (index < before) {
+    CodeElement& e = c.elements[index];
+    e.lastMatch = c.updateCount;
+    for (int k = 0; k < channels; ++k) {
+      if (p[k] > e.seenHigh[k])
+        e.seenHigh[k] = p[k];
+      else if (p[k] < e.seenLow[k])
+        e.seenLow[k] = p[k];
+    }
+  }
+  for (std::size_t i = 0; i < before; ++i) {
+    const int gap = c.updateCount - c.elements[i].lastMatch;
+    if (c.elements[i].longestMiss < gap) c.elements[i].longestMiss = gap;
+  }
+  if (index == before) {
+    CodeElement e{};
+    for (int k = 0; k < channels; ++k) {
+      e.boxHigh[k] = static_cast<std::uint8_t>(high[k]);
+      e.boxLow[k] = static_cast<std::uint8_t>(low[k]);
+      e.seenHigh[k] = e.seenLow[k] = p[k];
+    }
+    e.lastMatch = c.updateCount;
+    e.longestMiss = 0;
+    c.elements.push_back(e);
+  }
+  // Applied to the appended element as well: it must leave it unchanged.
+  CodeElement& e = c.elements[index];
+  for (int k = 0; k < channels; ++k) {
+    if (e.boxHigh[k] < high[k]) e.boxHigh[k] = static_cast<std::uint8_t>(e.boxHigh[k] + 1);
+    if (e.boxLow[k] > low[k]) e.boxLow[k] = static_cast<std::uint8_t>(e.boxLow[k] - 1);
+  }
+  return static_cast<int>(index);
+}
+
+int modelClearStale(ModelBook& c) {
+  const int threshold = c.updateCount >> 1;
+  std::vector<CodeElement> kept;
+  for (CodeElement e : c.elements) {
+    if (e.longestMiss > threshold) continue;
+    e.lastMatch = e.longestMiss = 0;
+    kept.push_back(e);
+  }
+  const int dropped = static_cast<int>(c.elements.size() - kept.size());
+  c.elements = kept;
+  c.updateCount = 0;
+  return dropped;
+}
+
+std::uint8_t modelForeground(const std::uint8_t* p, const ModelBook& c, int channels, const int* lowSide,
+                             const int* highSide) {
+  for (const CodeElement& e : c.elements) {
+    int k = 0;
+    for (; k < channels; ++k) {
+      const long long lo = static_cast<long long>(e.seenLow[k]) - lowSide[k];
+      const long long hi = static_cast<long long>(e.seenHigh[k]) + highSide[k];
+      if (p[k] < lo || p[k] > hi) break;
+    }
+    if (k == channels) return 0;
+  }
+  return 255;
+}
+
+::testing::AssertionResult sameBook(const CodeBook& book, const ModelBook& model) {
+  if (book.updateCount != model.updateCount)
+    return ::testing::AssertionFailure() << "updateCount " << book.updateCount << " vs " << model.updateCount;
+  if (book.size() != model.elements.size())
+    return ::testing::AssertionFailure() << "size " << book.size() << " vs " << model.elements.size();
+  for (std::size_t i = 0; i < book.size(); ++i)
+    if (std::memcmp(&book[i], &model.elements[i], sizeof(CodeElement)) != 0)
+      return ::testing::AssertionFailure() << "element " << i << " differs";
+  return ::testing::AssertionSuccess();
+}
+
+struct ModelCase {
+  std::string name;
+  int channels;
+  Triple bounds;
+  std::vector<int> bases;  // pixel values start near one of these (empty: anywhere)
+  int spread;              // and wander over +- spread, saturated to a byte
+};
+
+std::ostream& operator<<(std::ostream& os, const ModelCase& c) { return os << c.name; }
+
+class CodebookModel : public ::testing::TestWithParam<ModelCase> {
+ protected:
+  // A stream of values for one pixel: noise round a base, now and then a
+  // jump to another base (a new element, misses for the old ones).
+  std::vector<Pixel> stream(cv::RNG& rng) const {
+    const ModelCase& c = GetParam();
+    auto base = [&] {
+      return c.bases.empty() ? rng.uniform(0, 256) : c.bases[rng.uniform(0, static_cast<int>(c.bases.size()))];
+    };
+    int centre[3] = {base(), base(), base()};
+    std::vector<Pixel> values(rng.uniform(1, 120));
+    for (Pixel& p : values) {
+      if (rng.uniform(0, 10) == 0)
+        for (int& m : centre) m = base();
+      for (int k = 0; k < 3; ++k)
+        p[k] = cv::saturate_cast<std::uint8_t>(centre[k] + rng.uniform(-c.spread, c.spread + 1));
+    }
+    return values;
+  }
+};
+
+TEST_P(CodebookModel, BothUpdatePathsAndClassificationMatchTheModel) {
+  const ModelCase& c = GetParam();
+  cv::RNG rng(c.channels * 1000 + c.spread);
+  const int sides[][3] = {{10, 1, 1}, {3, 1, 1}, {0, 0, 0}, {-1, -2, 0}, {INT_MAX, 5, INT_MAX}, {INT_MIN, 0, 300},
+                          {-300, INT_MAX, INT_MIN}};
+  for (int pixel = 0; pixel < 300; ++pixel) {
+    CodeBook viaDispatch, viaLoop;
+    ModelBook model;
+    const std::vector<Pixel> values = stream(rng);
+    for (std::size_t u = 0; u < values.size(); ++u) {
+      const std::uint8_t* p = values[u].data();
+      if (u == 60) {
+        const int dropped = modelClearStale(model);
+        ASSERT_EQ(cbClearStale(viaDispatch), dropped);
+        ASSERT_EQ(cbClearStale(viaLoop), dropped);
+      }
+      const int index = modelUpdate(p, model, c.bounds.data(), c.channels);
+      ASSERT_EQ(cbUpdate(p, viaDispatch, c.bounds.data(), c.channels), index) << "pixel " << pixel << " update " << u;
+      int loopIndex = 0;
+      switch (c.channels) {
+        case 1: loopIndex = scenelearn::detail::cbUpdateN<1>(p, viaLoop, c.bounds.data()); break;
+        case 2: loopIndex = scenelearn::detail::cbUpdateN<2>(p, viaLoop, c.bounds.data()); break;
+        default: loopIndex = scenelearn::detail::cbUpdateN<3>(p, viaLoop, c.bounds.data()); break;
+      }
+      ASSERT_EQ(loopIndex, index) << "pixel " << pixel << " update " << u;
+      ASSERT_TRUE(sameBook(viaDispatch, model)) << "pixel " << pixel << " update " << u;
+      ASSERT_TRUE(sameBook(viaLoop, model)) << "pixel " << pixel << " update " << u;
+    }
+    // Classify the learned values and fresh ones, with ordinary, zero,
+    // negative and extreme sides.
+    std::vector<Pixel> probes = stream(rng);
+    probes.insert(probes.end(), values.begin(), values.end());
+    for (const Pixel& probe : probes)
+      for (const auto& low : sides)
+        for (const auto& high : sides)
+          ASSERT_EQ(cbForeground(probe.data(), viaDispatch, c.channels, low, high),
+                    modelForeground(probe.data(), model, c.channels, low, high));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, CodebookModel,
+    ::testing::Values(ModelCase{"ThreeChannelsWorkbench", 3, {10, 10, 10}, {}, 12},
+                      ModelCase{"ThreeChannelsZeroBounds", 3, {0, 0, 0}, {}, 2},
+                      ModelCase{"ThreeChannelsNearTheByteEnds", 3, {10, 10, 10}, {0, 3, 252, 255}, 8},
+                      ModelCase{"ThreeChannelsZeroBoundsAtTheEnds", 3, {0, 0, 0}, {0, 255}, 1},
+                      ModelCase{"ThreeChannelsMixedBounds", 3, {0, 17, 255}, {0, 128, 255}, 40},
+                      ModelCase{"ThreeChannelsBoundsBeyondAByte", 3, {INT_MAX, 256, 10}, {}, 20},
+                      ModelCase{"ThreeChannelsNegativeBound", 3, {-20, 10, 0}, {}, 20},
+                      ModelCase{"TwoChannels", 2, {10, 0, 0}, {0, 128, 255}, 15},
+                      ModelCase{"OneChannel", 1, {5, 0, 0}, {}, 10}),
+    [](const ::testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
+
+TEST(CodebookAppend, OwnElementSurvivesTheListGrowing) {
+  CodeBook book;
+  update(book, {7, 8, 9});
+  // The book is full (one inline element): appending its own element moves
+  // the list to the heap while the argument is read.
+  book.append(book[0]);
+  ASSERT_EQ(book.size(), 2u);
+  EXPECT_EQ(0, std::memcmp(&book[0], &book[1], sizeof(CodeElement)));
+  EXPECT_EQ(seenLowOf(book[1]), (Triple{7, 8, 9}));
 }
 
 }  // namespace

@@ -78,7 +78,9 @@ class CodeBook {
   CodeElement* end() noexcept { return data() + count_; }
 
   // Adds `element` at the end of the list (the only way the list grows).
-  void append(const CodeElement& element) {
+  // Taken by value: it may be one of this book's own elements, which a
+  // growing list would move away.
+  void append(CodeElement element) {
     if (count_ == capacity_) grow();
     data()[count_++] = element;
   }
@@ -136,10 +138,11 @@ inline int cbUpdateN(const std::uint8_t* pixel, CodeBook& book, const int* learn
   int low[3] = {0, 0, 0};
   for (int k = 0; k < C; ++k) {
     v[k] = pixel[k];
-    const int h = v[k] + learnBounds[k];
-    const int l = v[k] - learnBounds[k];
-    high[k] = h > 255 ? 255 : h;
-    low[k] = l < 0 ? 0 : l;
+    // In 64 bits: any int bound is taken as given without overflowing.
+    const long long h = static_cast<long long>(v[k]) + learnBounds[k];
+    const long long l = static_cast<long long>(v[k]) - learnBounds[k];
+    high[k] = static_cast<int>(h > 255 ? 255 : h);
+    low[k] = static_cast<int>(l < 0 ? 0 : l);
   }
 
   const std::size_t n = book.size();
@@ -298,10 +301,12 @@ inline std::uint8_t cbForegroundN(const std::uint8_t* p, const CodeBook& book, c
   }
   for (const CodeElement& e : book) {
     // Testing every channel gives the same answer as stopping at the first
-    // one that fails, and it needs no branches.
+    // one that fails, and it needs no branches. seenLow - low <= p <= seenHigh
+    // + high is tested as seenLow - p <= low and p - seenHigh <= high: the
+    // same for every side value, and no side (however large) can overflow.
     bool inside = true;
     for (int k = 0; k < C; ++k)
-      inside &= (e.seenLow[k] - lo[k] <= v[k]) & (v[k] <= e.seenHigh[k] + hi[k]);
+      inside &= (e.seenLow[k] - v[k] <= lo[k]) & (v[k] - e.seenHigh[k] <= hi[k]);
     if (inside) return 0;
   }
   return 255;
