@@ -278,18 +278,6 @@ TEST(CleanupInput, WrongMasksFailInTheArgumentCheck) {
   EXPECT_EQ(cv::countNonZero(floats), 40 * 40);
 }
 
-TEST(CleanupInput, TinyMasksComeBackEmpty) {
-  // Masks with no room for a blob inside their cleared edge.
-  for (const cv::Size size : {cv::Size(1, 1), cv::Size(7, 1), cv::Size(1, 7), cv::Size(2, 2), cv::Size(3, 3)}) {
-    cv::Mat mask(size, CV_8UC1, cv::Scalar(255));
-    Stats s(4);
-    cleanForegroundMask(mask, 0, 4.0f, &s.count, s.boxes, s.centroids);
-    EXPECT_EQ(cv::countNonZero(mask), 0) << size;
-    EXPECT_EQ(s.count, 0) << size;
-    EXPECT_EQ(s.boxes[0], kSentinelBox) << size;
-  }
-}
-
 // ---- Against the library's scanning interface ---------------------------
 
 // The cleanup written with the library's scanning interface, step by step,
@@ -417,5 +405,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{"NegativeZeroScaleKeepsAll", {200, 150}, 0, -0.0f, 4},
                       ReferenceCase{"ZeroScaleKeepsNone", {200, 150}, 1, 0.0f, 4}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });
+
+TEST(AgainstScanningTiny, MasksWithLittleOrNoRoomInsideTheEdge) {
+  const cv::Size sizes[] = {{1, 1}, {7, 1}, {1, 7}, {2, 2}, {3, 3}, {4, 3}, {5, 5}};
+  for (const cv::Size size : sizes) {
+    for (const int approxPolygon : {0, 1}) {
+      for (const float scale : {4.0f, -1.0f}) {
+        cv::Mat ours(size, CV_8UC1, cv::Scalar(255));
+        cv::Mat theirs = ours.clone();
+        Stats mine(4), ref(4);
+        cleanForegroundMask(ours, approxPolygon, scale, &mine.count, mine.boxes, mine.centroids);
+        scanningCleanup(theirs, approxPolygon, scale, &ref.count, ref.boxes, ref.centroids);
+        const std::string where = "size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                  " polygon " + std::to_string(approxPolygon) + " scale " + std::to_string(scale);
+        EXPECT_TRUE(testkit::sameImage(ours, theirs)) << where;
+        ASSERT_EQ(mine.count, ref.count) << where;
+        for (int i = 0; i < 4; ++i) {
+          EXPECT_EQ(mine.boxes[i], ref.boxes[i]) << where;
+          EXPECT_EQ(mine.centroids[i], ref.centroids[i]) << where;
+        }
+        // Nothing fits inside the cleared edge of masks up to 2 pixels wide;
+        // with scale 4 the 3 x 3 mask's single inner pixel is too short.
+        if (size.width <= 2 || size.height <= 2 || (size == cv::Size(3, 3) && scale > 0)) {
+          EXPECT_EQ(cv::countNonZero(ours), 0) << where;
+        }
+      }
+    }
+  }
+}
 
 }  // namespace

@@ -30,10 +30,20 @@ const int kLearnBounds[3] = {10, 10, 10};
 const int kLowSide[3] = {10, 1, 1};
 const int kHighSide[3] = {3, 1, 1};
 
+// The demo clip's settings (scripts/demo.sh: 640 x 480, seed 7).
+clipgen::ClipSettings demoClip() {
+  clipgen::ClipSettings settings;
+  settings.frames = 300;
+  settings.width = 640;
+  settings.height = 480;
+  settings.seed = 7;
+  return settings;
+}
+
 // Frames 0 .. kMovingEnd - 1 of the demo clip, converted to luma/chroma.
 const std::vector<cv::Mat>& yuvFrames() {
   static const std::vector<cv::Mat> frames = [] {
-    const clipgen::SceneGenerator scene{clipgen::ClipSettings{}};
+    const clipgen::SceneGenerator scene{demoClip()};
     std::vector<cv::Mat> out(kMovingEnd);
     for (int i = 0; i < kMovingEnd; ++i) cv::cvtColor(scene.frame(i), out[i], cv::COLOR_BGR2YCrCb);
     return out;
