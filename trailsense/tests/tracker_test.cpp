@@ -101,6 +101,7 @@ TEST_P(Arguments, ChooseTheSource) {
     EXPECT_EQ(console.text(), kHelp);
     EXPECT_EQ(screen.created(), std::vector<std::string>{"Motion"});
     EXPECT_EQ(screen.shown("Motion").size(), 2u);
+    EXPECT_EQ(screen.destroyed(), std::vector<std::string>{"Motion"}) << "the end of the input closes the window";
   } else {
     EXPECT_EQ(console.text(), kFailure + kHelp);
     EXPECT_TRUE(screen.created().empty());
