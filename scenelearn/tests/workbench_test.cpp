@@ -252,10 +252,22 @@ KeyScript keysFrom(int firstWait, const std::string& keys, int quitWait = -1) {
   return script;
 }
 
-KeyScript everyWaitUpTo(int lastWait, int key) {
+// Waits 0 .. lastWait take the keys in turn, then q.
+KeyScript everyWaitUpTo(int lastWait, const std::string& keys) {
   KeyScript script;
-  for (int i = 0; i <= lastWait; ++i) script[i] = key;
+  for (int i = 0; i <= lastWait; ++i) script[i] = keys[static_cast<size_t>(i) % keys.size()];
   script[lastWait + 1] = 'q';
+  return script;
+}
+
+// The four factor keys on every frame up to 29, then each of them on frame
+// 30 held by a pause.
+KeyScript factorKeysUpToFrameThirty() {
+  KeyScript script = everyWaitUpTo(29, "-=[]");
+  script[30] = 'p';
+  const std::string keys = "-=[]";
+  for (size_t i = 0; i < keys.size(); ++i) script[31 + static_cast<int>(i)] = keys[i];
+  script[35] = 'q';
   return script;
 }
 
@@ -342,10 +354,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"FactorKeysUpToTheEndFrameDoNothing",
                  {"1", "30", "{clip}"},
                  -1,
-                 everyWaitUpTo(30, '-'),
+                 factorKeysUpToFrameThirty(),
                  0,
                  [] { return fileStart("startcapture = 1\nendcapture = 30\n"); },
-                 32},
+                 36},
         TextCase{"LaterArgumentsSetFactorsAndSides",
                  {"1", "2", "{clip}", "9", "8", "5", "20", "2", "3", "4", "5", "99"},
                  -1,
