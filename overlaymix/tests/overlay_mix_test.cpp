@@ -138,6 +138,15 @@ TEST_F(OverlayMixRun, SecondOnlyWeightCopiesTheSecondPicturesCorner) {
   EXPECT_TRUE(testkit::sameImage(second(cv::Rect(0, 0, 30, 25)), shownPicture()(cv::Rect(20, 10, 30, 25))));
 }
 
+TEST_F(OverlayMixRun, OnePixelPicturesBlendTheirOnePixel) {
+  first = cv::Mat(1, 1, CV_8UC3, cv::Scalar(10, 100, 200));
+  second = cv::Mat(1, 1, CV_8UC3, cv::Scalar(30, 60, 90));
+  testkit::writePicture(dir.file("first.png"), first);
+  testkit::writePicture(dir.file("second.png"), second);
+  EXPECT_EQ(run(cv::Rect(0, 0, 5, 5), "0.5", "1"), 0);
+  EXPECT_TRUE(testkit::sameImage(cv::Mat(1, 1, CV_8UC3, cv::Scalar(35, 110, 190)), shownPicture()));
+}
+
 TEST_F(OverlayMixRun, GreyFileIsBlendedAsColour) {
   cv::Mat grey;
   cv::cvtColor(second, grey, cv::COLOR_BGR2GRAY);
