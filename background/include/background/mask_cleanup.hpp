@@ -4,7 +4,7 @@
 // Opens then closes the mask in place (3 x 3 rectangle, one iteration each),
 // finds the outer contours, drops every contour whose closed perimeter is
 // below (width + height) / perimeterScale (equal survives; a scale of 0
-// drops everything), replaces each survivor by its polygon approximation
+// drops everything, a negative one keeps everything), replaces each survivor by its polygon approximation
 // (accuracy 2 pixels) or its convex hull, and redraws the mask from zero with
 // every outline filled white (255). The outermost rows and columns count as
 // background to the contour scan, so the cleaned mask is always 0 there and
