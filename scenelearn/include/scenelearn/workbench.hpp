@@ -15,6 +15,11 @@
 // Two arguments read camera 0; from three on the third is the file.
 //
 // Exit status 0, except -1 when the video file cannot be opened.
+//
+// Everything is sized from frame 0; a later frame of another size ends the
+// run with "Frame size changed from WxH to WxH; stopping" and the normal
+// clean-up. The codebook sides have no limit, but the keys stop at the ends
+// of int rather than overflow.
 
 #include "scenelearn/codebook.hpp"
 #include "suite/console.hpp"
