@@ -16,10 +16,14 @@ function(suite_add_test)
   suite_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} testkit GTest::gtest GTest::gtest_main)
   include(GoogleTest)
+  set(properties TIMEOUT 300)
+  if(T_LABELS)
+    list(APPEND properties LABELS ${T_LABELS})
+  endif()
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${SUITE_BIN_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+    PROPERTIES ${properties})
 endfunction()
 
 # suite_add_benchmark(NAME name SOURCES a.cpp ... LIBS lib ...)
