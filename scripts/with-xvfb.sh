@@ -3,7 +3,9 @@
 # stopped afterwards. The command's exit status is returned.
 set -uo pipefail
 fdfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+# -noreset: without it the server resets whenever its last client leaves and
+# refuses the next program that connects during the reset.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
   [ -s "$fdfile" ] && break
