@@ -3,6 +3,7 @@
 
 #include "background/avg_background.hpp"
 #include "clipgen/clipgen.hpp"
+#include "ratio_reporter.hpp"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -68,36 +69,12 @@ void BM_AvgForeground(benchmark::State& state) {
 }
 BENCHMARK(BM_AvgForeground)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per iteration of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double time(const std::string& name) const {
-    const auto it = times_.find(name);
-    return it == times_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  cv::setNumThreads(1);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double mog2 = reporter.time("BM_Mog2Apply");
-  if (mog2 > 0) {
-    std::printf("avgLearnFrame / MOG2 apply: %.3f (goal <= 0.5)\n", reporter.time("BM_AvgLearnFrame") / mog2);
-    std::printf("avgForeground / MOG2 apply: %.3f (goal <= 0.5)\n", reporter.time("BM_AvgForeground") / mog2);
-  }
-  benchmark::Shutdown();
+  benchsupport::RatioReporter reporter;
+  if (!benchsupport::runBenchmarks(&argc, argv, reporter)) return 1;
+  reporter.printRatio("avgLearnFrame / MOG2 apply", "BM_AvgLearnFrame", "BM_Mog2Apply", 0.5);
+  reporter.printRatio("avgForeground / MOG2 apply", "BM_AvgForeground", "BM_Mog2Apply", 0.5);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "background/mask_cleanup.hpp"
 #include "clipgen/clipgen.hpp"
+#include "ratio_reporter.hpp"
 #include "scenelearn/codebook.hpp"
 
 #include <benchmark/benchmark.h>
@@ -141,53 +142,15 @@ void BM_CleanForegroundMask(benchmark::State& state) {
 }
 BENCHMARK(BM_CleanForegroundMask)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration for the closing ratios.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the median stands for the benchmark.
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians[name] = run.GetAdjustedRealTime();
-      else if (run.run_type == Run::RT_Iteration)
-        perIteration[name] = run.GetAdjustedRealTime();
-    }
-    for (const auto& m : medians) perIteration[m.first] = m.second;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> perIteration;
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  cv::setNumThreads(1);
   yuvFrames();
   learnedBooks();
-  benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  const auto& t = reporter.perIteration;
-  const auto mog2 = t.find("BM_Mog2Apply");
-  if (mog2 == t.end() || mog2->second <= 0) return 0;
-  const struct {
-    const char* name;
-    const char* label;
-    double goal;
-  } ratios[] = {{"BM_CodebookForegroundFrame", "classification", 0.5},
-                {"BM_CodebookLearnFrame", "learning", 1.0},
-                {"BM_CleanForegroundMask", "cleanup", 0.5}};
-  for (const auto& r : ratios) {
-    const auto it = t.find(r.name);
-    if (it == t.end()) continue;
-    const double ratio = it->second / mog2->second;
-    std::printf("%-15s %.3fx MOG2 per frame (goal <= %.1fx): %s\n", r.label, ratio, r.goal,
-                ratio <= r.goal ? "met" : "missed");
-  }
+  benchsupport::RatioReporter reporter;
+  if (!benchsupport::runBenchmarks(&argc, argv, reporter)) return 1;
+  reporter.printRatio("classification / MOG2 apply", "BM_CodebookForegroundFrame", "BM_Mog2Apply", 0.5);
+  reporter.printRatio("learning / MOG2 apply", "BM_CodebookLearnFrame", "BM_Mog2Apply", 1.0);
+  reporter.printRatio("cleanup / MOG2 apply", "BM_CleanForegroundMask", "BM_Mog2Apply", 0.5);
   return 0;
 }

@@ -1,12 +1,13 @@
 // Cost of DetectAndMarkFaces on a real photograph against the bare
 // detectMultiScale call on the same reduced, equalised image, both
-// single-threaded. Prints the ratio (goal: at most 1.05); on a busy machine
-// run it with --benchmark_repetitions=5, and the medians are compared.
+// single-threaded. Prints the ratio of the medians of five repetitions
+// (goal: at most 1.05).
 //
 // The photograph is skimage's astronaut.png: the file named by the
 // environment variable VISAGEFIND_BENCH_PHOTO when set, otherwise fetched
 // with `apt-get download python3-skimage` into a temporary folder. The
 // cascade is read from the working folder (run it from the build's bin/).
+#include "ratio_reporter.hpp"
 #include "sample_photo.hpp"
 #include "testkit/temp_dir.hpp"
 #include "visagefind/face_detection.hpp"
@@ -17,11 +18,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -38,7 +36,7 @@ void BM_DetectAndMarkFaces(benchmark::State& state) {
     benchmark::DoNotOptimize(picture.data);
   }
 }
-BENCHMARK(BM_DetectAndMarkFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectAndMarkFaces)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_BareDetectMultiScale(benchmark::State& state) {
   const cv::Mat reduced = visagefind::reducedEqualisedGrey(g_photo);
@@ -48,7 +46,7 @@ void BM_BareDetectMultiScale(benchmark::State& state) {
     benchmark::DoNotOptimize(faces.data());
   }
 }
-BENCHMARK(BM_BareDetectMultiScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDetectMultiScale)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The part DetectAndMarkFaces adds before detecting: grey, reduce, equalise.
 void BM_ReducedEqualisedCopy(benchmark::State& state) {
@@ -58,28 +56,6 @@ void BM_ReducedEqualisedCopy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReducedEqualisedCopy)->Unit(benchmark::kMicrosecond);
-
-// Console output as usual, keeping each run's real time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal.
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With --benchmark_repetitions the median stands for the benchmark.
-    for (const Run& run : runs) {
-      const std::string name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times[name] = run.GetAdjustedRealTime();
-        medians.insert(name);
-      } else if (run.run_type == Run::RT_Iteration && medians.count(name) == 0) {
-        times[name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::set<std::string> medians;
-};
 
 }  // namespace
 
@@ -113,13 +89,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto marked = reporter.times.find("BM_DetectAndMarkFaces");
-  const auto bare = reporter.times.find("BM_BareDetectMultiScale");
-  if (marked != reporter.times.end() && bare != reporter.times.end() && bare->second > 0) {
-    std::printf("DetectAndMarkFaces / bare detectMultiScale: %.3fx (goal: at most 1.05x)\n",
-                marked->second / bare->second);
-  }
+  benchmark::Shutdown();
+  reporter.printRatio("DetectAndMarkFaces / bare detectMultiScale", "BM_DetectAndMarkFaces", "BM_BareDetectMultiScale",
+                      1.05);
   return 0;
 }

@@ -5,6 +5,7 @@
 // the goal is at most 1.2.
 
 #include "clipgen/clipgen.hpp"
+#include "ratio_reporter.hpp"
 #include "trailsense/motion_frame.hpp"
 
 #include <benchmark/benchmark.h>
@@ -15,8 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -100,28 +99,9 @@ constexpr int kRepetitions = 9;
 BENCHMARK(BM_ProcessMotionFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
 BENCHMARK(BM_BareLibraryCalls)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
 
-// Console output as usual, keeping every repetition's real time per
-// iteration by benchmark.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, std::vector<double>> times;
-};
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  cv::setNumThreads(1);
   frames();  // made before timing
   // Random interleaving unless the command line says otherwise.
   std::vector<char*> args(argv, argv + argc);
@@ -130,18 +110,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
   if (!given) args.insert(args.begin() + 1, interleave.data());
   int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& routine = reporter.times["BM_ProcessMotionFrame"];
-  const auto& bare = reporter.times["BM_BareLibraryCalls"];
-  if (!routine.empty() && !bare.empty()) {
-    std::cout << std::flush;
-    std::printf("processMotionFrame %.3f ms, bare library calls %.3f ms (medians of %zu and %zu runs)\n",
-                median(routine), median(bare), routine.size(), bare.size());
-    std::printf("ratio processMotionFrame / bare library calls: %.3f (goal <= 1.2)\n", median(routine) / median(bare));
-    std::fflush(stdout);
-  }
-  benchmark::Shutdown();
+  benchsupport::RatioReporter reporter;
+  if (!benchsupport::runBenchmarks(&count, args.data(), reporter)) return 1;
+  std::printf("processMotionFrame %.3f ms, bare library calls %.3f ms (medians)\n",
+              reporter.seconds("BM_ProcessMotionFrame") * 1e3, reporter.seconds("BM_BareLibraryCalls") * 1e3);
+  reporter.printRatio("processMotionFrame / bare library calls", "BM_ProcessMotionFrame", "BM_BareLibraryCalls", 1.2);
   return 0;
 }

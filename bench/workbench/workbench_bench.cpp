@@ -6,6 +6,7 @@
 // Prints each as a ratio of MOG2's time per frame.
 
 #include "clipgen/clipgen.hpp"
+#include "ratio_reporter.hpp"
 #include "scenelearn/workbench.hpp"
 
 #include <benchmark/benchmark.h>
@@ -13,8 +14,6 @@
 #include <opencv2/video/background_segm.hpp>
 
 #include <cstdio>
-#include <unistd.h>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -99,39 +98,12 @@ void BM_WorkbenchLearnedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkbenchLearnedFrame)->Unit(benchmark::kMicrosecond);
 
-// Keeps every benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal, so that saved output stays plain text.
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double time(const std::string& name) const {
-    const auto it = times_.find(name);
-    return it == times_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  cv::setNumThreads(1);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double mog2 = reporter.time("BM_Mog2Apply");
-  if (mog2 > 0) {
-    std::printf("segmented frame / MOG2 apply: %.3f (goal <= 1.5)\n",
-                reporter.time("BM_WorkbenchSegmentedFrame") / mog2);
-    std::printf("learned frame / MOG2 apply: %.3f\n", reporter.time("BM_WorkbenchLearnedFrame") / mog2);
-  }
-  benchmark::Shutdown();
+  benchsupport::RatioReporter reporter;
+  if (!benchsupport::runBenchmarks(&argc, argv, reporter)) return 1;
+  reporter.printRatio("segmented frame / MOG2 apply", "BM_WorkbenchSegmentedFrame", "BM_Mog2Apply", 1.5);
+  reporter.printRatio("learned frame / MOG2 apply", "BM_WorkbenchLearnedFrame", "BM_Mog2Apply", 0.0);
   return 0;
 }
