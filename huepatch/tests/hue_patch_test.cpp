@@ -31,32 +31,6 @@ const std::string kUsage =
 const std::vector<std::string> kWindows = {"Model Image", "Model H-S Histogram", "Test Image", "Test H-S Histogram",
                                            "Back Projection"};
 
-uint32_t crc32(const uchar* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-// A valid PNG file whose header claims 100000 x 100000 pixels, more than
-// the library's reader accepts (it throws rather than returning nothing).
-void writeOversizedPng(const std::string& file) {
-  std::vector<uchar> png;
-  cv::imencode(".png", cv::Mat(2, 2, CV_8UC3, cv::Scalar::all(90)), png);
-  // After the 8-byte signature: the header chunk's length and type, then
-  // width and height (big-endian), ..., and its CRC over type and data.
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) png[at + i] = static_cast<uchar>(v >> (24 - 8 * i));
-  };
-  put32(16, 100000);
-  put32(20, 100000);
-  put32(29, crc32(png.data() + 12, 17));
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                              static_cast<std::streamsize>(png.size()));
-}
-
 class HuePatchRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,7 +39,7 @@ class HuePatchRun : public ::testing::Test {
     writeModel(model);
     writeTest(test);
     std::ofstream(dir.file("text.png")) << "not a picture\n";
-    writeOversizedPng(dir.file("huge.png"));
+    testkit::writeOversizedPng(dir.file("huge.png"));
   }
   void writeModel(const cv::Mat& m) { testkit::writePicture(dir.file("model.png"), m); }
   void writeTest(const cv::Mat& t) { testkit::writePicture(dir.file("test.png"), t); }

@@ -43,32 +43,6 @@ cv::Mat expectedBlend(const cv::Mat& first, const cv::Mat& second, cv::Rect rect
   return out;
 }
 
-uint32_t crc32(const uchar* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-// A valid PNG file whose header claims 100000 x 100000 pixels, more than
-// the library's reader accepts (it throws rather than returning nothing).
-void writeOversizedPng(const std::string& file) {
-  std::vector<uchar> png;
-  cv::imencode(".png", cv::Mat(2, 2, CV_8UC3, cv::Scalar::all(90)), png);
-  // After the 8-byte signature: the header chunk's length and type, then
-  // width and height (big-endian), ..., and its CRC over type and data.
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) png[at + i] = static_cast<uchar>(v >> (24 - 8 * i));
-  };
-  put32(16, 100000);
-  put32(20, 100000);
-  put32(29, crc32(png.data() + 12, 17));
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                              static_cast<std::streamsize>(png.size()));
-}
-
 class OverlayMixRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,7 +51,7 @@ class OverlayMixRun : public ::testing::Test {
     testkit::writePicture(dir.file("first.png"), first);
     testkit::writePicture(dir.file("second.png"), second);
     std::ofstream(dir.file("text.png")) << "not a picture\n";
-    writeOversizedPng(dir.file("huge.png"));
+    testkit::writeOversizedPng(dir.file("huge.png"));
   }
 
   // Runs the driver on the two files with the rectangle and weights given.

@@ -3,6 +3,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdint>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -54,6 +56,35 @@ cv::Mat colourfulPicture(cv::Size size, unsigned seed) {
   cv::Mat bgr;
   cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
   return bgr;
+}
+
+namespace {
+
+std::uint32_t crc32(const uchar* data, size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+}  // namespace
+
+void writeOversizedPng(const std::string& path) {
+  std::vector<uchar> png;
+  cv::imencode(".png", cv::Mat(2, 2, CV_8UC3, cv::Scalar::all(90)), png);
+  // After the 8-byte signature: the header chunk's length and type, then
+  // width and height (big-endian), ..., and its CRC over type and data.
+  auto put32 = [&](size_t at, std::uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) png[at + i] = static_cast<uchar>(v >> (24 - 8 * i));
+  };
+  put32(16, 100000);
+  put32(20, 100000);
+  put32(29, crc32(png.data() + 12, 17));
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  if (!out) throw std::runtime_error("could not write " + path);
 }
 
 void writePicture(const std::string& path, const cv::Mat& picture) {

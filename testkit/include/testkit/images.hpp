@@ -22,4 +22,9 @@ cv::Mat colourfulPicture(cv::Size size, unsigned seed);
 // Writes a picture (PNG unless the name says otherwise); throws on failure.
 void writePicture(const std::string& path, const cv::Mat& picture);
 
+// Writes a valid PNG file whose header claims 100000 x 100000 pixels, more
+// than the library's reader accepts: cv::imread throws on it rather than
+// returning an empty picture.
+void writeOversizedPng(const std::string& path);
+
 }  // namespace testkit
