@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace visagefind_test {
 namespace {
@@ -21,6 +22,12 @@ std::string readAll(const std::string& path) {
 FetchedPhoto fetchAstronaut(const std::string& folder) {
   namespace fs = std::filesystem;
   FetchedPhoto result;
+  const fs::path cache = VISAGEFIND_PHOTO_CACHE;
+  std::error_code ignored;
+  if (fs::is_regular_file(cache, ignored)) {
+    result.path = cache.string();
+    return result;
+  }
   const std::string log = folder + "/fetch.log";
   const std::string command = "cd '" + folder + "' && apt-get download python3-skimage >'" + log +
                               "' 2>&1 && dpkg -x python3-skimage_*.deb unpacked >>'" + log + "' 2>&1";
@@ -30,10 +37,17 @@ FetchedPhoto fetchAstronaut(const std::string& folder) {
                    std::to_string(status) + "); the package registry must be reachable:\n" + readAll(log);
     return result;
   }
-  std::error_code ignored;
   for (const auto& entry : fs::recursive_directory_iterator(folder + "/unpacked", ignored)) {
     if (entry.path().filename() == "astronaut.png" && entry.path().parent_path().filename() == "data") {
       result.path = entry.path().string();
+      // Keep a copy for later calls. Copy under a name of this process's own
+      // and rename, so that a test running at the same time never reads a
+      // half-written file.
+      fs::create_directories(cache.parent_path(), ignored);
+      const fs::path partial = cache.string() + "." + std::to_string(::getpid());
+      if (fs::copy_file(entry.path(), partial, fs::copy_options::overwrite_existing, ignored)) {
+        fs::rename(partial, cache, ignored);
+      }
       return result;
     }
   }

@@ -2,7 +2,8 @@
 // The public-domain astronaut photograph (one frontal face) that Debian ships
 // in python3-skimage as skimage/data/astronaut.png. It is fetched at run time
 // with `apt-get download` and unpacked with `dpkg -x` into a caller's
-// folder; nothing is installed.
+// folder; nothing is installed. The first fetch of a build folder keeps a
+// copy there (test-data/astronaut.png), which later calls return.
 
 #include <string>
 
