@@ -85,12 +85,7 @@ ModuleState& state() {
 }
 
 // Start-of-run values; a process may run the workbench more than once.
-void resetModuleState() {
-  ModuleState& s = state();
-  s.codebooks.clear();
-  s.codebooks.shrink_to_fit();
-  s = ModuleState{};
-}
+void resetModuleState() { state() = ModuleState{}; }
 
 // A numeric argument counts only when its first character is a digit.
 bool readNumber(const std::string& arg, int& value) {
