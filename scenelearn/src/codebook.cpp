@@ -90,4 +90,28 @@ int cbCountForeground(const CodeBookArray& books, const cv::Mat& image, int chan
   return count;
 }
 
+void cbLearnImage(const cv::Mat& image, CodeBookArray& books, const int* learnBounds, int channelCount) {
+  CV_Assert(image.type() == CV_8UC3);
+  CV_Assert(image.total() == books.size());
+  CodeBook* book = books.data();
+  for (int y = 0; y < image.rows; ++y) {
+    const std::uint8_t* pixel = image.ptr<std::uint8_t>(y);
+    for (int x = 0; x < image.cols; ++x, pixel += 3, ++book) cbUpdate(pixel, *book, learnBounds, channelCount);
+  }
+}
+
+void cbForegroundImage(const cv::Mat& image, const CodeBookArray& books, int channelCount, const int* lowSide,
+                       const int* highSide, cv::Mat& mask) {
+  CV_Assert(image.type() == CV_8UC3);
+  CV_Assert(image.total() == books.size());
+  mask.create(image.size(), CV_8UC1);
+  const CodeBook* book = books.data();
+  for (int y = 0; y < image.rows; ++y) {
+    const std::uint8_t* pixel = image.ptr<std::uint8_t>(y);
+    std::uint8_t* out = mask.ptr<std::uint8_t>(y);
+    for (int x = 0; x < image.cols; ++x, pixel += 3, ++book)
+      out[x] = cbForeground(pixel, *book, channelCount, lowSide, highSide);
+  }
+}
+
 }  // namespace scenelearn

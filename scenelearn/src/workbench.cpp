@@ -163,15 +163,7 @@ void convertFrame(const cv::Mat& frame, FrameImages& images) {
 void learnFrame(const cv::Mat& frame, const FrameImages& images) {
   ModuleState& s = state();
   background::avgLearnFrame(frame, 0);
-  const cv::Mat& yuv = images.yuvImage;
-  const int width = yuv.cols;
-  CodeBook* book = s.codebooks.data();
-  for (int y = 0; y < yuv.rows; ++y) {
-    const std::uint8_t* pixel = yuv.ptr<std::uint8_t>(y);
-    for (int x = 0; x < width; ++x, pixel += kChannels, ++book) {
-      cbUpdate(pixel, *book, s.learnBounds, s.channelCount);
-    }
-  }
+  cbLearnImage(images.yuvImage, s.codebooks, s.learnBounds, s.channelCount);
 }
 
 void finishLearning(float scaleHigh, float scaleLow) {
@@ -186,20 +178,11 @@ void segmentFrame(const cv::Mat& frame, FrameImages& images) {
   images.maskAvg.copyTo(images.maskAvgClean);
   background::cleanForegroundMask(images.maskAvgClean, kApproxPolygon, kPerimeterScale, nullptr, nullptr, nullptr);
 
-  const cv::Mat& yuv = images.yuvImage;
-  const int width = yuv.cols;
   int lowSide[kChannels];
   int highSide[kChannels];
   clampSides(s.lowSide, lowSide, s.channelCount);
   clampSides(s.highSide, highSide, s.channelCount);
-  const CodeBook* book = s.codebooks.data();
-  for (int y = 0; y < yuv.rows; ++y) {
-    const std::uint8_t* pixel = yuv.ptr<std::uint8_t>(y);
-    std::uint8_t* out = images.maskCodeBook.ptr<std::uint8_t>(y);
-    for (int x = 0; x < width; ++x, pixel += kChannels, ++book) {
-      out[x] = cbForeground(pixel, *book, s.channelCount, lowSide, highSide);
-    }
-  }
+  cbForegroundImage(images.yuvImage, s.codebooks, s.channelCount, lowSide, highSide, images.maskCodeBook);
   images.maskCodeBook.copyTo(images.maskCodeBookClean);
   background::cleanForegroundMask(images.maskCodeBookClean, kApproxPolygon, kPerimeterScale, nullptr, nullptr,
                                   nullptr);
@@ -276,9 +259,6 @@ int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, su
   FrameImages images;
   cv::Mat frame;
   cv::Size firstSize;
-  // Upright copies for display when the source stores its rows bottom-up;
-  // the masks follow the frame's memory order.
-  cv::Mat shown[5];
   int frameNumber = -1;
   bool paused = false;
   bool singleStep = false;
@@ -317,17 +297,9 @@ int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, su
         {kCodeBookMaskWindow, &images.maskCodeBook},
         {kCodeBookCleanWindow, &images.maskCodeBookClean},
     };
-    const bool flip = capture->rowsBottomUp();
-    for (int i = 0; i < 5; ++i) {
-      if (flip) {
-        cv::flip(*showList[i].second, shown[i], 0);
-        screen.showImage(showList[i].first, shown[i]);
-      } else {
-        screen.showImage(showList[i].first, *showList[i].second);
-      }
-    }
+    for (const auto& [title, image] : showList) screen.showImage(title, *image);
 
-    const int key = screen.waitKey(kKeyWaitMs) & 0xFF;
+    const int key = suite::characterKey(screen.waitKey(kKeyWaitMs));
     if (key == kEscape || key == 'q' || key == 'Q') break;
     const bool afterEnd = frameNumber > endCapture;
     switch (key) {

@@ -412,15 +412,18 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  [] { return fileStart("startcapture = 1\nendcapture = 2\n") + usage(); },
                  5},
-        TextCase{"KeysComparedOnTheLowByte",
+        // Modifier state above the keysym is dropped; keysyms above the
+        // byte range (Left 0xff51, Print 0xff61, ...) are not characters even
+        // though their low byte aliases one ('Q', 'a').
+        TextCase{"NonCharacterKeysDoNothing",
                  {"1", "2", "{clip}"},
                  -1,
-                 {{0, 0x100000 | 'y'}, {1, 'y' << 8}, {2, 0x100 | 'q'}},
+                 {{0, 0x100000 | 'y'}, {1, 'y' << 8}, {2, 0xff51}, {3, 0xff61}, {4, 0x100 | 'q'}, {5, 0x100000 | 'q'}},
                  0,
                  [] {
                    return fileStart("startcapture = 1\nendcapture = 2\n") + "CodeBook YUV Channels active: 1, 0, 0, \n";
                  },
-                 3},
+                 6},
         TextCase{"PauseOnFrameZeroSetsUpOnce",
                  {"1", "2", "{clip}"},
                  -1,
@@ -598,25 +601,6 @@ TEST_F(WorkbenchTest, FrameOfAnotherSizeStopsWithTheNormalCleanUp) {
   EXPECT_EQ(r.screen->shown("Raw").size(), 2u);
   EXPECT_EQ(r.screen->destroyed().size(), 5u);
   EXPECT_FALSE(background::avgIsAllocated());
-}
-
-TEST_F(WorkbenchTest, BottomUpSourceIsShownTurnedWithItsMasks) {
-  const std::vector<cv::Mat> frames = framesOf(3);
-  testkit::FakeSourceOpener sources;
-  sources.addCamera(0, frames, true);
-  const DriverRun r = runDriver({"0", "1"}, {}, sources);
-  ModelSettings m;
-  m.learned = {0};
-  const Masks expected = modelMasks(frames, m, 2);
-  const auto turned = [](const cv::Mat& image) {
-    cv::Mat out;
-    cv::flip(image, out, 0);
-    return out;
-  };
-  EXPECT_TRUE(testkit::sameImage(turned(frames[2]), r.screen->shown("Raw").back()));
-  EXPECT_TRUE(testkit::sameImage(turned(expected.avg), r.screen->shown("ForegroundAVG").back()));
-  EXPECT_TRUE(testkit::sameImage(turned(expected.codeBook), r.screen->shown("ForegroundCodeBook").back()));
-  EXPECT_TRUE(testkit::sameImage(turned(expected.codeBookClean), r.screen->shown("CodeBook_ConnectComp").back()));
 }
 
 TEST_F(WorkbenchTest, EndBeforeStartLeavesEveryCodebookEmpty) {

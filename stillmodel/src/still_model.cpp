@@ -27,7 +27,6 @@ int runStillModel(const std::vector<std::string>& args, suite::Screen& screen, s
   screen.createWindow(kMaskWindow, suite::kWindowAutoSize);
 
   cv::Mat frame;
-  cv::Mat shownFrame;
   while (capture && capture->read(frame)) {
     if (mask.empty()) {
       background::avgAllocate(frame);
@@ -46,20 +45,9 @@ int runStillModel(const std::vector<std::string>& args, suite::Screen& screen, s
       cv::threshold(mask, mask, kMaskThreshold, 255, cv::THRESH_BINARY);
     }
     ++frameIndex;
-    // The mask's rows follow the frame's memory order. A source that stores
-    // its rows bottom-up is shown turned the right way up, so the mask is
-    // turned with it; top-down frames (the library's capture) and their
-    // masks are shown as they are.
-    if (capture->rowsBottomUp()) {
-      cv::flip(mask, mask, 0);
-      cv::flip(frame, shownFrame, 0);
-      screen.showImage(kFrameWindow, shownFrame);
-    } else {
-      screen.showImage(kFrameWindow, frame);
-    }
+    screen.showImage(kFrameWindow, frame);
     screen.showImage(kMaskWindow, mask);
-    const int key = screen.waitKey(kKeyWaitMs);
-    if (static_cast<signed char>(key & 0xFF) == kEscape) break;
+    if (suite::characterKey(screen.waitKey(kKeyWaitMs)) == kEscape) break;
   }
 
   background::avgFree();

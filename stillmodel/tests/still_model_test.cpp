@@ -29,15 +29,14 @@ clipgen::ClipSettings smallClip(int frames) {
 // Serves one list of frames for any file name.
 class ListOpener final : public suite::SourceOpener {
  public:
-  ListOpener(std::vector<cv::Mat> frames, bool bottomUp) : frames_(std::move(frames)), bottomUp_(bottomUp) {}
+  explicit ListOpener(std::vector<cv::Mat> frames) : frames_(std::move(frames)) {}
   std::unique_ptr<suite::VideoSource> openCamera(int) override { return nullptr; }
   std::unique_ptr<suite::VideoSource> openFile(const std::string&) override {
-    return std::make_unique<testkit::FrameListSource>(frames_, bottomUp_);
+    return std::make_unique<testkit::FrameListSource>(frames_);
   }
 
  private:
   std::vector<cv::Mat> frames_;
-  bool bottomUp_;
 };
 
 struct DriverRun {
@@ -163,24 +162,10 @@ TEST_F(StillModelTest, UnopenableInputEndsQuietlyWithStatusZero) {
   }
 }
 
-TEST_F(StillModelTest, BottomUpFramesAreShownTurnedWithTheirMask) {
-  std::vector<cv::Mat> frames = framesOf(101);
-  const cv::Mat expected = expectedMask(frames, 100);
-  background::testing::avgResetProcessState();
-  ListOpener sources(frames, true);
-  DriverRun run;
-  runOn(run, {"clip.avi"}, sources);
-  cv::Mat turnedFrame, turnedMask;
-  cv::flip(frames.back(), turnedFrame, 0);
-  cv::flip(expected, turnedMask, 0);
-  EXPECT_TRUE(testkit::sameImage(turnedFrame, run.screen.shown("AvgBack").back()));
-  EXPECT_TRUE(testkit::sameImage(turnedMask, run.screen.shown("Mask").back()));
-}
-
 TEST_F(StillModelTest, FrameOfAnotherSizeStopsTheRunCleanly) {
   std::vector<cv::Mat> frames = framesOf(4);
   frames[2] = cv::Mat(30, 40, CV_8UC3, cv::Scalar::all(9));
-  ListOpener sources(frames, false);
+  ListOpener sources(frames);
   DriverRun run;
   runOn(run, {"clip.avi"}, sources);
   EXPECT_EQ(run.status, 0);

@@ -2,8 +2,7 @@
 
 namespace testkit {
 
-FrameListSource::FrameListSource(std::vector<cv::Mat> frames, bool rowsBottomUp)
-    : frames_(std::move(frames)), bottomUp_(rowsBottomUp) {}
+FrameListSource::FrameListSource(std::vector<cv::Mat> frames) : frames_(std::move(frames)) {}
 
 bool FrameListSource::grab() {
   if (static_cast<size_t>(next_) >= frames_.size()) return false;
@@ -17,15 +16,15 @@ bool FrameListSource::retrieve(cv::Mat& frame) {
   return true;
 }
 
-void FakeSourceOpener::addCamera(int index, std::vector<cv::Mat> frames, bool rowsBottomUp) {
-  available_[index] = Camera{std::move(frames), rowsBottomUp};
+void FakeSourceOpener::addCamera(int index, std::vector<cv::Mat> frames) {
+  available_[index] = std::move(frames);
 }
 
 std::unique_ptr<suite::VideoSource> FakeSourceOpener::openCamera(int index) {
   cameras_.push_back(index);
   const auto it = available_.find(index);
   if (it == available_.end()) return nullptr;
-  return std::make_unique<FrameListSource>(it->second.frames, it->second.bottomUp);
+  return std::make_unique<FrameListSource>(it->second);
 }
 
 std::unique_ptr<suite::VideoSource> FakeSourceOpener::openFile(const std::string& path) {

@@ -43,7 +43,6 @@ int runTracker(const std::vector<std::string>& args, suite::Screen& screen, suit
 
   cv::Mat frame;
   cv::Mat displayImage;
-  cv::Mat shownImage;
   // A grab with no frame to retrieve ends the run, like the end of the input.
   while (capture->read(frame)) {
     // The display follows the frame: made from the first frame and made again
@@ -51,14 +50,7 @@ int runTracker(const std::vector<std::string>& args, suite::Screen& screen, suit
     // routine restarts its history then too).
     if (displayImage.size() != frame.size()) displayImage = cv::Mat::zeros(frame.size(), CV_8UC3);
     processMotionFrame(frame, displayImage, kDiffThreshold);
-    // The drawing is made in the frame's row order; a source that stores its
-    // rows bottom-up is shown turned the right way up, with the drawing.
-    if (capture->rowsBottomUp()) {
-      cv::flip(displayImage, shownImage, 0);
-      screen.showImage(kWindow, shownImage);
-    } else {
-      screen.showImage(kWindow, displayImage);
-    }
+    screen.showImage(kWindow, displayImage);
     if (screen.waitKey(kKeyWaitMs) >= 0) break;
   }
 

@@ -163,20 +163,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"Folder", [](const std::string& path) { std::filesystem::create_directory(path); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Degenerate and odd frame sizes, in both row orders, through the whole loop.
+// Degenerate and odd frame sizes through the whole loop.
 TEST_F(TrackerTest, TinyAndOddFramesAreShown) {
   const struct {
     cv::Size size;
-    bool bottomUp;
-  } cases[] = {{{1, 1}, false}, {{1, 1}, true}, {{2, 1}, true}, {{1, 3}, false}, {{5, 7}, true}};
+  } cases[] = {{{1, 1}}, {{2, 1}}, {{1, 3}}, {{5, 7}}};
   for (const auto& source : cases) {
-    SCOPED_TRACE(::testing::Message() << source.size << (source.bottomUp ? " bottom-up" : " top-down"));
+    SCOPED_TRACE(::testing::Message() << source.size);
     trailsense::resetMotionState();
     screen = testkit::ScriptedScreen();
     sources = testkit::FakeSourceOpener();
     std::vector<cv::Mat> frames;
     for (int k = 0; k < 6; ++k) frames.push_back(cv::Mat(source.size, CV_8UC3, cv::Scalar::all(40 * k)));
-    sources.addCamera(0, frames, source.bottomUp);
+    sources.addCamera(0, frames);
     EXPECT_EQ(run({}), 0);
     ASSERT_EQ(screen.shown("Motion").size(), frames.size());
     for (const cv::Mat& shown : screen.shown("Motion")) EXPECT_EQ(shown.size(), source.size);
@@ -272,27 +271,17 @@ TEST_F(TrackerTest, DisplayFollowsAFrameSizeChange) {
   EXPECT_EQ(shown[3].size(), other);
 }
 
-// The first frame is bright in its first rows in memory: against the zeroed
-// ring they move and become one component, marked red in that half. A
-// bottom-up source stores its top picture row last, so the mark is shown in
-// the lower half.
-class RowOrder : public TrackerTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(RowOrder, MarksAreShownTheRightWayUp) {
-  const bool bottomUp = GetParam();
+// The first frame is bright in its upper half: against the zeroed ring it
+// moves and becomes one component, marked red in that half and nowhere else.
+TEST_F(TrackerTest, MarksAreShownWhereTheMotionIs) {
   cv::Mat frame = cv::Mat::zeros(kSize, CV_8UC3);
   frame(cv::Rect(0, 0, kSize.width, kSize.height / 2)).setTo(cv::Scalar::all(200));
-  sources.addCamera(0, {frame}, bottomUp);
+  sources.addCamera(0, {frame});
   EXPECT_EQ(run({}), 0);
   ASSERT_EQ(screen.shown("Motion").size(), 1u);
   const cv::Mat& shown = screen.shown("Motion")[0];
-  const cv::Rect upper(0, 0, kSize.width, kSize.height / 2);
-  const cv::Rect lower(0, kSize.height / 2, kSize.width, kSize.height / 2);
-  EXPECT_EQ(redPixels(shown, bottomUp ? lower : upper) > 0, true);
-  EXPECT_EQ(redPixels(shown, bottomUp ? upper : lower), 0);
+  EXPECT_GT(redPixels(shown, cv::Rect(0, 0, kSize.width, kSize.height / 2)), 0);
+  EXPECT_EQ(redPixels(shown, cv::Rect(0, kSize.height / 2, kSize.width, kSize.height / 2)), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Sources, RowOrder, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "BottomUp" : "TopDown"); });
 
 }  // namespace

@@ -363,4 +363,14 @@ int cbClearStale(CodeBook& book);
 int cbCountForeground(const CodeBookArray& books, const cv::Mat& image, int channelCount, const int* lowSide,
                       const int* highSide);
 
+// Whole-image passes, pixel k = y * width + x against books[k]. `image` is
+// 8-bit with 3 channels and as many pixels as books.size(); anything else
+// fails with a cv::Exception.
+// cbUpdate for every pixel of the image.
+void cbLearnImage(const cv::Mat& image, CodeBookArray& books, const int* learnBounds, int channelCount);
+// cbForeground for every pixel into `mask` (8-bit, 1 channel, allocated at
+// the image's size when it is not already).
+void cbForegroundImage(const cv::Mat& image, const CodeBookArray& books, int channelCount, const int* lowSide,
+                       const int* highSide, cv::Mat& mask);
+
 }  // namespace scenelearn

@@ -23,10 +23,20 @@ class Screen {
   // change it afterwards.
   virtual void showImage(const std::string& title, const cv::Mat& image) = 0;
   // Waits up to delayMs milliseconds (0: no limit) for a key and serves the
-  // window events meanwhile. Returns the key code, or -1 when none came.
+  // window events meanwhile. Returns the full key code (characters as their
+  // code, other keys as X keysyms such as 0xff51 for Left), or -1 when none
+  // came.
   virtual int waitKey(int delayMs) = 0;
   virtual void destroyWindow(const std::string& title) = 0;
 };
+
+// The character a key code from waitKey stands for (0..255), or -1 when no
+// key came or the key is not a character. Keys that are not characters
+// (arrows, function keys, Print, Find, Home, ...) arrive as X keysyms above
+// 0xFF whose low byte aliases a letter (Left 0xff51 is 'Q'); key tables must
+// not see them. Bits 16 and up (modifier state on some backends) are
+// ignored.
+int characterKey(int code);
 
 // The library's own windows (HighGUI, Qt 5 on this platform).
 class HighGuiScreen final : public Screen {

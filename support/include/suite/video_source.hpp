@@ -19,9 +19,6 @@ class VideoSource {
   // The frame's pixels belong to the source and stay valid until the next
   // grab.
   virtual bool retrieve(cv::Mat& frame) = 0;
-  // True when the source stores its frames bottom row first. The library's
-  // capture always delivers top-down frames, so this is false for it.
-  virtual bool rowsBottomUp() const { return false; }
 
   // grab() then retrieve(): the next frame, or false at the end.
   bool read(cv::Mat& frame) { return grab() && retrieve(frame); }

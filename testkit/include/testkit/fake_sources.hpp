@@ -12,22 +12,20 @@ namespace testkit {
 
 class FrameListSource final : public suite::VideoSource {
  public:
-  explicit FrameListSource(std::vector<cv::Mat> frames, bool rowsBottomUp = false);
+  explicit FrameListSource(std::vector<cv::Mat> frames);
   bool grab() override;
   bool retrieve(cv::Mat& frame) override;
-  bool rowsBottomUp() const override { return bottomUp_; }
   int grabs() const { return next_; }
 
  private:
   std::vector<cv::Mat> frames_;
-  bool bottomUp_;
   int next_ = 0;
 };
 
 class FakeSourceOpener final : public suite::SourceOpener {
  public:
   // Camera `index` opens and delivers these frames; unknown cameras fail.
-  void addCamera(int index, std::vector<cv::Mat> frames, bool rowsBottomUp = false);
+  void addCamera(int index, std::vector<cv::Mat> frames);
 
   std::unique_ptr<suite::VideoSource> openCamera(int index) override;
   // Opens the file with the library's capture, as the programs do.
@@ -37,11 +35,7 @@ class FakeSourceOpener final : public suite::SourceOpener {
   const std::vector<std::string>& openedFiles() const { return files_; }
 
  private:
-  struct Camera {
-    std::vector<cv::Mat> frames;
-    bool bottomUp = false;
-  };
-  std::map<int, Camera> available_;
+  std::map<int, std::vector<cv::Mat>> available_;
   std::vector<int> cameras_;
   std::vector<std::string> files_;
   suite::CaptureOpener real_;
