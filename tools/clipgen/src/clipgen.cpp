@@ -93,11 +93,12 @@ bool writeFrames(const std::string& path, const std::vector<cv::Mat>& frames, do
 
 bool writeClip(const std::string& path, const ClipSettings& settings) {
   if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 != 0 || settings.height % 2 != 0 ||
-      settings.frames <= 0) {
+      settings.frames <= 0 || settings.codec.size() != 4) {
     return false;
   }
   const SceneGenerator scene(settings);
-  cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('F', 'F', 'V', '1'), settings.fps,
+  const std::string& c = settings.codec;
+  cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc(c[0], c[1], c[2], c[3]), settings.fps,
                          cv::Size(settings.width, settings.height), true);
   if (!writer.isOpened()) return false;
   for (int i = 0; i < settings.frames; ++i) writer.write(scene.frame(i));

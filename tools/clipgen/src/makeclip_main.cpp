@@ -1,5 +1,6 @@
-// makeclip: writes a synthetic demo clip (FFV1 in AVI).
-//   makeclip OUT.avi [--frames N] [--size WxH] [--seed S] [--noise SIGMA] [--objects N]
+// makeclip: writes a synthetic demo clip (FFV1 in AVI unless --codec says
+// otherwise).
+//   makeclip OUT.avi [--frames N] [--size WxH] [--seed S] [--noise SIGMA] [--objects N] [--codec FOURCC]
 
 #include "clipgen/clipgen.hpp"
 
@@ -12,9 +13,10 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: makeclip OUT.avi [--frames N] [--size WxH] [--seed S] [--noise SIGMA] [--objects N]\n"
+               "usage: makeclip OUT.avi [--frames N] [--size WxH] [--seed S] [--noise SIGMA] [--objects N] [--codec FOURCC]\n"
                "Writes a still textured scene with noise and objects that enter, move and stop.\n"
-               "Width and height must be even.\n");
+               "Width and height must be even. The codec is FFV1 (lossless) unless --codec names\n"
+               "another four-character code, such as MJPG.\n");
 }
 
 }  // namespace
@@ -45,13 +47,15 @@ int main(int argc, char** argv) {
       settings.noiseSigma = std::atof(value);
     } else if (opt == "--objects") {
       settings.objects = std::atoi(value);
+    } else if (opt == "--codec") {
+      settings.codec = value;
     } else {
       usage();
       return 2;
     }
   }
   if (!clipgen::writeClip(argv[1], settings)) {
-    std::fprintf(stderr, "makeclip: could not write %s (sizes must be positive and even)\n", argv[1]);
+    std::fprintf(stderr, "makeclip: could not write %s (sizes must be positive and even, the codec four characters)\n", argv[1]);
     return 1;
   }
   return 0;

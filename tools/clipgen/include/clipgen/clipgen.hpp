@@ -21,6 +21,9 @@ struct ClipSettings {
   int objects = 3;          // moving objects
   int firstEntry = 40;      // frame at which the first object starts to enter
   double fps = 30.0;        // frame rate stored in the file
+  // Four-character code of the writer's codec: FFV1 is lossless, MJPG (what
+  // most webcams send) is lossy and exists for frame-rate measurements.
+  std::string codec = "FFV1";
 };
 
 class SceneGenerator {
@@ -48,7 +51,8 @@ class SceneGenerator {
 // opened, a frame has another size than the first, or a size is odd.
 bool writeFrames(const std::string& path, const std::vector<cv::Mat>& frames, double fps = 30.0);
 
-// Writes the clip the settings describe. Same failures as writeFrames.
+// Writes the clip the settings describe with the settings' codec. Same
+// failures as writeFrames, and false for a codec that is not four characters.
 bool writeClip(const std::string& path, const ClipSettings& settings);
 
 }  // namespace clipgen
