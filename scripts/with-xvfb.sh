@@ -5,7 +5,7 @@ set -uo pipefail
 fdfile=$(mktemp)
 # -noreset: without it the server resets whenever its last client leaves and
 # refuses the next program that connects during the reset.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
   [ -s "$fdfile" ] && break

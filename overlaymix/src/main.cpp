@@ -9,10 +9,12 @@ int main(int argc, char** argv) {
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   // The status is 0 in every case, even after an unexpected failure, which
   // runGuarded still reports on standard error.
-  suite::runGuarded([&] {
-    suite::HighGuiScreen screen;
-    suite::StdoutConsole console;
-    return overlaymix::runOverlayMix(suite::argumentsOf(argc, argv), screen, console);
-  });
+  suite::runGuarded(
+      [&] {
+        suite::HighGuiScreen screen;
+        suite::StdoutConsole console;
+        return overlaymix::runOverlayMix(suite::argumentsOf(argc, argv), screen, console);
+      },
+      {"overlaymix", 0});
   return 0;
 }

@@ -2,10 +2,12 @@
 #include "suite/program.hpp"
 
 int main(int argc, char** argv) {
-  return suite::runGuarded([&] {
-    suite::HighGuiScreen screen;
-    suite::StdoutConsole console;
-    suite::CaptureOpener sources;
-    return stillmodel::runStillModel(suite::argumentsOf(argc, argv), screen, console, sources);
-  });
+  return suite::runGuarded(
+      [&] {
+        suite::HighGuiScreen screen;
+        suite::StdoutConsole console;
+        suite::CaptureOpener sources;
+        return stillmodel::runStillModel(suite::argumentsOf(argc, argv), screen, console, sources);
+      },
+      {"stillmodel", 0});
 }

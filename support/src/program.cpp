@@ -1,5 +1,7 @@
 #include "suite/program.hpp"
 
+#include "suite/screen.hpp"
+
 #include <cstdio>
 #include <exception>
 
@@ -19,6 +21,18 @@ int runGuarded(const std::function<int()>& driver) {
     std::fprintf(stderr, "error: %s\n", e.what());
     return 1;
   }
+}
+
+int runGuarded(const std::function<int()>& driver, const NoDisplayExit& noDisplay) {
+  return runGuarded([&] {
+    try {
+      return driver();
+    } catch (const NoDisplayError& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s: cannot open a window: %s\n", noDisplay.program, e.what());
+      return noDisplay.status;
+    }
+  });
 }
 
 bool frameKeepsSize(const cv::Mat& frame, cv::Size firstSize, Console& console) {

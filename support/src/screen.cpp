@@ -1,16 +1,27 @@
 #include "suite/screen.hpp"
 
+#include "desktop.hpp"
+#include "suite/window_layout.hpp"
+
 #include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstring>
 
 namespace suite {
+namespace {
 
-void HighGuiScreen::createWindow(const std::string& title, int flags) {
-  cv::namedWindow(title, flags);
+bool samePixels(const cv::Mat& a, const cv::Mat& b) {
+  if (a.size() != b.size() || a.type() != b.type()) return false;
+  const size_t rowBytes = a.cols * a.elemSize();
+  for (int y = 0; y < a.rows; ++y) {
+    if (std::memcmp(a.ptr(y), b.ptr(y), rowBytes) != 0) return false;
+  }
+  return true;
 }
 
-void HighGuiScreen::showImage(const std::string& title, const cv::Mat& image) {
-  cv::imshow(title, image);
-}
+}  // namespace
 
 int characterKey(int code) {
   if (code == -1) return -1;
@@ -20,12 +31,91 @@ int characterKey(int code) {
   return key > 0xFF ? -1 : key;
 }
 
+HighGuiScreen::Window* HighGuiScreen::find(const std::string& title) {
+  for (Window& w : windows_) {
+    if (w.title == title) return &w;
+  }
+  return nullptr;
+}
+
+void HighGuiScreen::createWindow(const std::string& title, int flags) {
+  if (!checkedDisplay_) {
+    const std::string problem = displayProblem();
+    if (!problem.empty()) throw NoDisplayError(problem);
+    checkedDisplay_ = true;
+  }
+  // The normal-GUI flag leaves out the toolbar and status bar, which would
+  // widen every window and offer a button that saves pictures.
+  cv::namedWindow(title, flags | cv::WINDOW_GUI_NORMAL);
+  if (!haveScreenArea_) {
+    screenArea_ = usableScreenArea();
+    haveScreenArea_ = true;
+  }
+  if (find(title) == nullptr) windows_.push_back(Window{title, flags, cv::Size(), cv::Size(), cv::Mat()});
+}
+
+void HighGuiScreen::arrange() {
+  // A window that has shown nothing yet is counted at the size of the
+  // largest picture so far: the programs show pictures of one size, or fill
+  // their windows one after the other.
+  cv::Size largest;
+  for (const Window& w : windows_) {
+    if (w.picture.area() > largest.area()) largest = w.picture;
+  }
+  std::vector<cv::Size> pictures;
+  for (const Window& w : windows_) pictures.push_back(w.picture.empty() ? largest : w.picture);
+  const WindowLayout layout = layoutWindows(pictures, screenArea_);
+  for (size_t i = 0; i < windows_.size(); ++i) {
+    Window& w = windows_[i];
+    w.shownSize = layout.windows[i].picture;
+    cv::moveWindow(w.title, layout.windows[i].frameAt.x, layout.windows[i].frameAt.y);
+    if (w.flags == kWindowResizable && !w.picture.empty()) {
+      cv::resizeWindow(w.title, w.shownSize.width, w.shownSize.height);
+    }
+  }
+}
+
+void HighGuiScreen::showImage(const std::string& title, const cv::Mat& image) {
+  Window* w = find(title);
+  if (w == nullptr || image.empty()) {
+    cv::imshow(title, image);
+    return;
+  }
+  if (w->picture != image.size()) {
+    w->picture = image.size();
+    arrange();
+  }
+  if (w->flags == kWindowResizable) {
+    // The toolkit scales the picture to the window, which the user may
+    // resize; these windows are filled once.
+    cv::imshow(title, image);
+    return;
+  }
+  // Scaled here once per shown picture (area averaging suits masks and
+  // frames alike), so that the toolkit paints a picture of the window's size.
+  cv::Mat shown;
+  if (w->shownSize != image.size()) {
+    cv::resize(image, shown, w->shownSize, 0, 0, cv::INTER_AREA);
+  } else {
+    shown = image;
+  }
+  if (samePixels(shown, w->lastShown)) return;
+  if (shown.data == image.data) {
+    image.copyTo(w->lastShown);
+  } else {
+    w->lastShown = shown;
+  }
+  cv::imshow(title, w->lastShown);
+}
+
 // waitKeyEx, not waitKey: the latter keeps only the low byte, which makes
 // Left look like 'Q'.
 int HighGuiScreen::waitKey(int delayMs) { return cv::waitKeyEx(delayMs); }
 
 void HighGuiScreen::destroyWindow(const std::string& title) {
   cv::destroyWindow(title);
+  windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.title == title; }),
+                 windows_.end());
 }
 
 }  // namespace suite

@@ -80,7 +80,13 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
     if (devnull >= 0) dup2(devnull, STDIN_FILENO);
     setpgid(0, 0);
     if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(127);
-    for (const std::string& e : env) putenv(strdup(e.c_str()));
+    for (const std::string& e : env) {
+      if (e.find('=') == std::string::npos) {
+        unsetenv(e.c_str());
+      } else {
+        putenv(strdup(e.c_str()));
+      }
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }

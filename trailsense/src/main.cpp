@@ -1,11 +1,18 @@
 #include "suite/program.hpp"
 #include "trailsense/tracker.hpp"
 
+#include <opencv2/core/utils/logger.hpp>
+
 int main(int argc, char** argv) {
-  return suite::runGuarded([&] {
-    suite::HighGuiScreen screen;
-    suite::StdoutConsole console;
-    suite::CaptureOpener sources;
-    return trailsense::runTracker(suite::argumentsOf(argc, argv), screen, console, sources);
-  });
+  // The tracker reports a source it cannot open with its own lines; the
+  // library's capture warnings about it would come on top of them.
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+  return suite::runGuarded(
+      [&] {
+        suite::HighGuiScreen screen;
+        suite::StdoutConsole console;
+        suite::CaptureOpener sources;
+        return trailsense::runTracker(suite::argumentsOf(argc, argv), screen, console, sources);
+      },
+      {"trailsense", 0});
 }

@@ -19,6 +19,18 @@ std::vector<std::string> argumentsOf(int argc, char** argv);
 // exit status 1 instead of an abort.
 int runGuarded(const std::function<int()>& driver);
 
+// What a windowed program does when no window can be opened: it names
+// itself and the reason in one line on standard error,
+// "PROGRAM: cannot open a window: REASON\n", and ends with `status`.
+struct NoDisplayExit {
+  const char* program;
+  int status;
+};
+
+// runGuarded for the programs with windows: a NoDisplayError from the
+// screen becomes the line and the status of `noDisplay`.
+int runGuarded(const std::function<int()>& driver, const NoDisplayExit& noDisplay);
+
 // The video programs size everything from their first frame. A later frame
 // of another size cannot be fed to the models; this prints
 // "Frame size changed from WxH to WxH; stopping\n" and returns false.

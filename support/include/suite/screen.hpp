@@ -5,7 +5,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace suite {
 
@@ -38,13 +40,46 @@ class Screen {
 // ignored.
 int characterKey(int code);
 
-// The library's own windows (HighGUI, Qt 5 on this platform).
+// Thrown by HighGuiScreen::createWindow when no window can be opened (no
+// display, or one that cannot be reached); what() gives the reason. The
+// programs' entry points turn it into one line and their failure status.
+class NoDisplayError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The library's own windows (HighGUI, Qt 5 on this platform), without
+// toolbar and status bar, laid out on the screen in creation order (see
+// window_layout.hpp). Pictures too large for all windows to fit are shown
+// scaled down here, once per picture; a picture equal to the one a window
+// already shows is not shown again. Resizable windows get the scaled size
+// and the full picture, which the toolkit scales to the window.
 class HighGuiScreen final : public Screen {
  public:
+  // The first call checks that a window can be opened and throws
+  // NoDisplayError if not.
   void createWindow(const std::string& title, int flags) override;
   void showImage(const std::string& title, const cv::Mat& image) override;
   int waitKey(int delayMs) override;
   void destroyWindow(const std::string& title) override;
+
+ private:
+  struct Window {
+    std::string title;
+    int flags;
+    cv::Size picture;    // full size of the latest picture; empty before the first
+    cv::Size shownSize;  // its size on the screen
+    cv::Mat lastShown;   // what the window shows now (auto-size windows)
+  };
+  Window* find(const std::string& title);
+  // Lays out every window again and moves (and for resizable windows sizes)
+  // them; called when a window's picture size becomes known or changes.
+  void arrange();
+
+  bool checkedDisplay_ = false;
+  bool haveScreenArea_ = false;
+  cv::Rect screenArea_;
+  std::vector<Window> windows_;
 };
 
 }  // namespace suite

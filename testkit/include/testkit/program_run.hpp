@@ -26,7 +26,8 @@ struct ProgramResult {
 class ProgramRun {
  public:
   // Starts `program` (a path) with `args`; `workdir` empty keeps the
-  // current one. Environment variables in `env` ("NAME=value") are added.
+  // current one. Environment variables in `env` ("NAME=value") are added;
+  // a bare "NAME" removes the variable.
   ProgramRun(const std::string& program, const std::vector<std::string>& args, const std::string& workdir = "",
              const std::vector<std::string>& env = {});
   ~ProgramRun();

@@ -1,0 +1,20 @@
+#pragma once
+// What the real screen needs to know about the desktop before and after its
+// first window: whether a window can be opened at all, and the usable area.
+
+#include <opencv2/core.hpp>
+
+#include <string>
+
+namespace suite {
+
+// Empty when the window system can be reached; otherwise the reason, as the
+// end of a sentence ("DISPLAY is not set"). Only X11 is checked: a platform
+// chosen with QT_QPA_PLATFORM (offscreen, ...) is left to the toolkit.
+std::string displayProblem();
+
+// The primary screen's usable area (without panels) as the toolkit gives it
+// once a window exists; 1920 x 1080 at the origin when it gives none.
+cv::Rect usableScreenArea();
+
+}  // namespace suite
