@@ -2,14 +2,17 @@
 // server, driven by key presses sent with xdotool.
 
 #include "clipgen/clipgen.hpp"
+#include "testkit/desktop.hpp"
 #include "testkit/program_run.hpp"
 #include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -86,6 +89,25 @@ TEST_F(WorkbenchWindowTest, ChannelAndSideKeysPrintTheirLinesAndEscapeQuits) {
   EXPECT_EQ(result.status, 0);
 }
 
+// Keys that are not characters arrive as X keysyms whose low byte aliases a
+// key of the table: Left is 'Q' (quit), Find is 'h' (help).
+TEST_F(WorkbenchWindowTest, KeysThatAreNotCharactersDoNothing) {
+  testkit::ProgramRun run(testkit::programPath("scenelearn"), {"1", "30", clip_});
+  const std::string window = startPaused(run);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForCount(run, kUsageLine, 1));
+  for (const char* key : {"Left", "Find", "Print", "Home", "F1"}) ASSERT_TRUE(run.sendKey(window, key)) << key;
+  ASSERT_TRUE(run.sendKey(window, "h"));
+  ASSERT_TRUE(waitForCount(run, kUsageLine, 2)) << run.output();
+  EXPECT_TRUE(run.running()) << "a key that is not a character quit the workbench";
+  EXPECT_EQ(occurrences(run.output(), kUsageLine), 2) << "Find printed the help";
+  EXPECT_EQ(run.output().find("CodeBook YUV Channels active"), std::string::npos) << "Print chose a channel";
+  ASSERT_TRUE(run.sendKey(window, "Escape"));
+  const testkit::ProgramResult result = run.wait(30);
+  ASSERT_TRUE(result.exited) << result.output;
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST_F(WorkbenchWindowTest, UnopenableFileEndsWithStatus255) {
   testkit::ProgramRun run(testkit::programPath("scenelearn"), {"1", "30", dir_.file("missing.avi")});
   const testkit::ProgramResult result = run.wait(30);
@@ -94,5 +116,57 @@ TEST_F(WorkbenchWindowTest, UnopenableFileEndsWithStatus255) {
   EXPECT_NE(result.output.find("Couldn't open " + dir_.file("missing.avi") + "\n"), std::string::npos)
       << result.output;
 }
+
+// On a 1920 x 1080 screen with a window manager, all five windows are seen
+// at once: inside the screen, none over another, in creation order; larger
+// frames are shown scaled down, smaller ones at full size.
+struct PlacementCase {
+  const char* name;
+  cv::Size frame;
+  double smallestScale;  // of the shown pictures against the frame
+  double largestScale;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbenchPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(WorkbenchPlacement, AllWindowsFitTheScreenWithoutOverlapping) {
+  if (!testkit::haveDisplay()) GTEST_SKIP() << "no X display";
+  const testkit::WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  testkit::TempDir dir;
+  clipgen::ClipSettings s;
+  s.frames = 60;
+  s.width = GetParam().frame.width;
+  s.height = GetParam().frame.height;
+  s.objects = 2;
+  s.firstEntry = 32;
+  ASSERT_TRUE(clipgen::writeClip(dir.file("clip.avi"), s));
+  testkit::ProgramRun run(testkit::programPath("scenelearn"), {"1", "30", dir.file("clip.avi")});
+  const std::vector<std::string> titles = {"Raw", "AVG_ConnectComp", "ForegroundCodeBook", "CodeBook_ConnectComp",
+                                           "ForegroundAVG"};
+  for (const std::string& title : titles) ASSERT_FALSE(run.waitForWindow(title).empty()) << title << run.output();
+  ASSERT_TRUE(run.waitForOutput(kPauseLine)) << run.output();
+
+  const std::vector<testkit::ManagedWindow> windows = testkit::managedWindows(titles);
+  ASSERT_EQ(windows.size(), titles.size());
+  EXPECT_EQ(testkit::layoutProblems(windows, testkit::screenSize()), "");
+  for (const testkit::ManagedWindow& w : windows) {
+    const double scale = static_cast<double>(w.client.width) / GetParam().frame.width;
+    EXPECT_GE(scale, GetParam().smallestScale) << w.title;
+    EXPECT_LE(scale, GetParam().largestScale) << w.title;
+    EXPECT_NEAR(w.client.height, GetParam().frame.height * scale, 1.0) << w.title << ": aspect kept";
+  }
+  const std::string raw = run.waitForWindow("Raw");
+  ASSERT_TRUE(run.sendKey(raw, "q"));
+  EXPECT_TRUE(run.wait(30).exited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, WorkbenchPlacement,
+                         ::testing::Values(PlacementCase{"Vga", {640, 480}, 0.95, 1.0},
+                                           PlacementCase{"Hd720", {1280, 720}, 0.4, 0.5},
+                                           PlacementCase{"Small", {320, 240}, 1.0, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

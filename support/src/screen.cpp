@@ -68,7 +68,7 @@ void HighGuiScreen::arrange() {
   for (size_t i = 0; i < windows_.size(); ++i) {
     Window& w = windows_[i];
     w.shownSize = layout.windows[i].picture;
-    cv::moveWindow(w.title, layout.windows[i].frameAt.x, layout.windows[i].frameAt.y);
+    cv::moveWindow(w.title, layout.windows[i].moveTo.x, layout.windows[i].moveTo.y);
     if (w.flags == kWindowResizable && !w.picture.empty()) {
       cv::resizeWindow(w.title, w.shownSize.width, w.shownSize.height);
     }

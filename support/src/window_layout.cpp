@@ -19,13 +19,13 @@ WindowLayout flowAt(const std::vector<cv::Size>& pictures, const cv::Rect& scree
   int rowHeight = 0;
   for (const cv::Size& full : pictures) {
     const cv::Size picture = scaledPictureSize(full, scale);
-    const cv::Size outer(picture.width + spacing.frame.width, picture.height + spacing.frame.height);
+    const cv::Size outer = picture + spacing.cellExtra();
     if (x > screen.x && x + outer.width > right) {
       x = screen.x;
       y += rowHeight + spacing.gap;
       rowHeight = 0;
     }
-    layout.windows.push_back({cv::Point(x, y), picture});
+    layout.windows.push_back({cv::Rect(cv::Point(x, y), outer), cv::Point(x, y) + spacing.moveOffset(), picture});
     if (x + outer.width > right || y + outer.height > bottom) layout.fits = false;
     x += outer.width + spacing.gap;
     rowHeight = std::max(rowHeight, outer.height);

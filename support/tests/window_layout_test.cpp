@@ -28,10 +28,6 @@ void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<cv::Size> copies(int count, cv::Size size) { return std::vector<cv::Size>(count, size); }
 
-cv::Rect frameOf(const suite::WindowPlacement& w, const suite::LayoutSpacing& s) {
-  return cv::Rect(w.frameAt, cv::Size(w.picture.width + s.frame.width, w.picture.height + s.frame.height));
-}
-
 class WindowLayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(WindowLayoutTable, PlacesEveryWindowInOrderWithoutOverlap) {
@@ -55,27 +51,29 @@ TEST_P(WindowLayoutTable, PlacesEveryWindowInOrderWithoutOverlap) {
     // Aspect kept to the rounding of either side.
     EXPECT_NEAR(w.picture.width, c.pictures[i].width * layout.scale, 0.5 + 1e-9) << i;
     EXPECT_NEAR(w.picture.height, c.pictures[i].height * layout.scale, 0.5 + 1e-9) << i;
-    const cv::Rect frame = frameOf(w, spacing);
+    const cv::Rect& cell = w.cell;
+    EXPECT_EQ(cell.size(), w.picture + spacing.cellExtra()) << i;
+    EXPECT_EQ(w.moveTo, cell.tl() + spacing.moveOffset()) << i;
     if (c.fits) {
-      EXPECT_EQ(frame & c.screen, frame) << "window " << i << " leaves the screen";
+      EXPECT_EQ(cell & c.screen, cell) << "window " << i << " leaves the screen";
     }
     if (i == 0) {
-      EXPECT_EQ(w.frameAt, c.screen.tl());
+      EXPECT_EQ(w.cell.tl(), c.screen.tl());
       continue;
     }
     const suite::WindowPlacement& before = layout.windows[i - 1];
-    if (w.frameAt.y == before.frameAt.y) {
-      EXPECT_EQ(w.frameAt.x, frameOf(before, spacing).br().x + spacing.gap) << "next to the one before, " << i;
+    if (w.cell.y == before.cell.y) {
+      EXPECT_EQ(w.cell.x, before.cell.br().x + spacing.gap) << "next to the one before, " << i;
     } else {
       ++rows;
-      EXPECT_GT(w.frameAt.y, before.frameAt.y) << i;
-      EXPECT_EQ(w.frameAt.x, c.screen.x) << "a new row starts at the left, " << i;
+      EXPECT_GT(w.cell.y, before.cell.y) << i;
+      EXPECT_EQ(w.cell.x, c.screen.x) << "a new row starts at the left, " << i;
     }
     for (size_t j = 0; j < i; ++j) {
-      cv::Rect padded = frameOf(layout.windows[j], spacing);
+      cv::Rect padded = layout.windows[j].cell;
       padded.width += spacing.gap;
       padded.height += spacing.gap;
-      EXPECT_TRUE((padded & frame).empty()) << "windows " << j << " and " << i << " overlap or touch";
+      EXPECT_TRUE((padded & cell).empty()) << "windows " << j << " and " << i << " overlap or touch";
     }
   }
   EXPECT_EQ(rows, c.rows);
@@ -100,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"WrapsBeforeTheRightEdge", copies(3, {800, 400}), kFullHd, true, true, 2},
         LayoutCase{"ScreenAwayFromTheOrigin", copies(5, {640, 480}), cv::Rect(60, 24, 1860, 1056), false, true, 2},
         LayoutCase{"PictureWiderThanTheScreen", copies(1, {4000, 500}), kFullHd, false, true, 1},
-        LayoutCase{"TooManyWindowsToFit", copies(2000, {640, 480}), kFullHd, false, false, 59}),
+        LayoutCase{"TooManyWindowsToFit", copies(2000, {640, 480}), kFullHd, false, false, 67}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowLayout, ScaleIsTheLargestThatFits) {
@@ -108,8 +106,8 @@ TEST(WindowLayout, ScaleIsTheLargestThatFits) {
   const suite::WindowLayout layout = suite::layoutWindows(copies(5, {1280, 720}), kFullHd, spacing);
   ASSERT_TRUE(layout.fits);
   // Three across in two rows: the width of a row decides, to a pixel or two.
-  const int usedWidth = layout.windows[2].frameAt.x + layout.windows[2].picture.width + spacing.frame.width;
-  EXPECT_EQ(layout.windows[3].frameAt.x, 0);
+  const int usedWidth = layout.windows[2].cell.br().x;
+  EXPECT_EQ(layout.windows[3].cell.x, 0);
   EXPECT_GE(usedWidth, kFullHd.width - 3);
   EXPECT_LE(usedWidth, kFullHd.width);
 }
@@ -117,7 +115,7 @@ TEST(WindowLayout, ScaleIsTheLargestThatFits) {
 TEST(WindowLayout, WorkbenchAtVgaIsScaledOnlyForTheGapsAndFrames) {
   const suite::WindowLayout layout = suite::layoutWindows(copies(5, {640, 480}), kFullHd);
   EXPECT_GT(layout.scale, 0.95);
-  EXPECT_EQ(layout.windows[3].frameAt.x, 0);
+  EXPECT_EQ(layout.windows[3].cell.x, 0);
 }
 
 TEST(WindowLayout, NoPicturesNoWindows) {

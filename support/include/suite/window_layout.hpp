@@ -12,16 +12,27 @@
 
 namespace suite {
 
+// Room for what the window manager adds round a picture. A position given
+// to the toolkit lands on the frame's top-left corner once the window
+// manager has framed the window, but on the picture's before that (the two
+// race at start-up). Each window therefore gets a cell with room for the
+// largest expected decoration twice over, and is moved to the cell's corner
+// plus the decoration's left and top: either way its frame stays in the cell.
 struct LayoutSpacing {
-  int gap = 8;  // pixels between neighbouring windows, across and down
-  // What the window manager adds round a picture (borders and title bar).
-  // The window system places a window by the top-left corner of its frame.
-  cv::Size frame{8, 32};
+  int gap = 8;        // pixels between neighbouring cells, across and down
+  int border = 4;     // largest expected border of a frame, each side
+  int titleBar = 30;  // largest expected title bar (with its border)
+
+  // Extra width and height of a cell over its picture.
+  cv::Size cellExtra() const { return cv::Size(4 * border, 2 * (titleBar + border)); }
+  // Where the toolkit is asked to put the window, from the cell's corner.
+  cv::Point moveOffset() const { return cv::Point(border, titleBar); }
 };
 
 struct WindowPlacement {
-  cv::Point frameAt;  // top-left corner of the window's frame on the screen
-  cv::Size picture;   // size the picture is shown at (the scaled size)
+  cv::Rect cell;     // the room on the screen the window's frame stays in
+  cv::Point moveTo;  // position handed to the toolkit
+  cv::Size picture;  // size the picture is shown at (the scaled size)
 };
 
 struct WindowLayout {
