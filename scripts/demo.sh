@@ -1,17 +1,82 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the suite, writes a demo clip and runs the
 # suite's main program on it in real windows.
+#
+# With no display it starts a private virtual screen (Xvfb, 1920 x 1080, with
+# the openbox window manager), resumes the workbench at its pause at frame 50,
+# saves a screenshot of its windows while it segments
+# (build/demo/scenelearn.png), lets it play to the end of the clip and says
+# where the picture is.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
 build=$root/build
+clip=$build/demo/demo.avi
+picture=$build/demo/scenelearn.png
+pause_line="Video paused for your convienience at frame 50"
+
+# Runs inside the private screen (scripts/with-xvfb.sh sets DISPLAY).
+on_private_screen() {
+  local log pid wm_pid="" window status
+  log=$(mktemp)
+  if command -v openbox >/dev/null; then
+    openbox >/dev/null 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 1 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
+  cd "$build/bin"
+  # Learns frames 1 to 29, segments from frame 30 on and pauses itself at frame 50.
+  ./scenelearn 1 30 "$clip" > >(tee "$log") 2>&1 &
+  pid=$!
+  for _ in $(seq 1 600); do
+    grep -q "$pause_line" "$log" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  window=$(xdotool search --onlyvisible --name '^Raw$' 2>/dev/null | head -n1 || true)
+  if ! grep -q "$pause_line" "$log" || [ -z "$window" ]; then
+    echo "demo: the workbench did not reach its pause at frame 50" >&2
+    kill "$pid" 2>/dev/null || true
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    rm -f "$log"
+    return 1
+  fi
+  echo "demo: resuming the workbench (key r)"
+  xdotool windowfocus "$window" 2>/dev/null || true
+  sleep 0.2
+  xdotool key r
+  # A moment of segmenting after the pause, then every window at once.
+  sleep 1
+  if kill -0 "$pid" 2>/dev/null; then
+    import -window root "$picture"
+  fi
+  status=0
+  wait "$pid" || status=$?
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  rm -f "$log"
+  if [ "$status" -ne 0 ]; then
+    echo "demo: scenelearn ended with status $status" >&2
+    return "$status"
+  fi
+  if [ ! -s "$picture" ]; then
+    echo "demo: the workbench ended before the screenshot" >&2
+    return 1
+  fi
+  echo "demo: screenshot of the workbench's windows: $picture"
+}
+
+if [ "${1:-}" = "--private-screen" ]; then
+  on_private_screen
+  exit $?
+fi
+
+"$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release
 mkdir -p "$build/demo"
-clip=$build/demo/demo.avi
 "$build/bin/makeclip" "$clip" --frames 300 --size 640x480 --seed 7
 if [ -z "${DISPLAY:-}" ]; then
-  echo "demo: no display; running without windows (QT_QPA_PLATFORM=offscreen)"
-  export QT_QPA_PLATFORM=offscreen
+  echo "demo: no display; running on a private virtual screen"
+  rm -f "$picture"
+  exec "$root/scripts/with-xvfb.sh" "$0" --private-screen
 fi
 cd "$build/bin"
 # Learns frames 1 to 29, segments from frame 30 on and pauses itself at frame 50.
