@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command with DISPLAY set to a private Xvfb server, which is
-# stopped afterwards. The command's exit status is returned.
+# Runs a command with DISPLAY set to a private Xvfb server (one 1920 x 1080
+# screen, the desktop the window placement tests expect), which is stopped
+# afterwards. The command's exit status is returned.
 set -uo pipefail
 fdfile=$(mktemp)
 # -noreset: without it the server resets whenever its last client leaves and
