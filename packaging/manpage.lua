@@ -1,0 +1,111 @@
+-- Turns a docs/ page into a manual page (pandoc Lua filter, for `-t man`).
+--
+-- A page starts with "# program — one-line summary" (a colon or a plain
+-- hyphen may stand for the dash). The text before the first "##" heading is
+-- the description; each "##" heading starts a section, "###" a subsection.
+-- The man page gets its sections in the usual order, whatever order the page
+-- reads best in: NAME, SYNOPSIS, DESCRIPTION (the opening text followed by a
+-- "Description" section, if any), the page's other sections as they come,
+-- then KEYS, EXIT STATUS, EXAMPLE and SEE ALSO. A page that lacks one of the
+-- sections every program's page has stops the conversion.
+--
+-- Commands in code are written for a checkout ("build/bin/scenelearn"); on
+-- an installed system the programs are on the PATH, so the folder is dropped.
+
+local stringify = pandoc.utils.stringify
+local upper = pandoc.text.upper
+
+local required = {"SYNOPSIS", "KEYS", "EXIT STATUS", "EXAMPLE"}
+local closing = {"KEYS", "EXIT STATUS", "EXAMPLE", "SEE ALSO"}
+
+local function without_build_folder(text)
+  return (text:gsub("build/bin/(%w)", "%1"))
+end
+
+local function split_title(text)
+  for _, separator in ipairs({" — ", ": ", " - "}) do
+    local at = text:find(separator, 1, true)
+    if at then
+      return text:sub(1, at - 1), text:sub(at + #separator)
+    end
+  end
+  return nil, nil
+end
+
+-- Tables get no fixed column widths: widths taken from a wide source line
+-- add up to more than a terminal's width once tbl puts gaps between them.
+local function walk_code(blocks)
+  return pandoc.walk_block(pandoc.Div(blocks), {
+    Table = function(t)
+      for i, spec in ipairs(t.colspecs) do t.colspecs[i] = {spec[1], pandoc.ColWidthDefault} end
+      return t
+    end,
+    CodeBlock = function(b) b.text = without_build_folder(b.text); return b end,
+    Code = function(c) c.text = without_build_folder(c.text); return c end,
+  }).content
+end
+
+function Pandoc(doc)
+  local name, summary
+  local sections = {}  -- title -> list of blocks
+  local order = {}     -- titles in page order
+  local current = nil
+  local function open(title)
+    if not sections[title] then
+      sections[title] = {}
+      table.insert(order, title)
+    end
+    current = sections[title]
+  end
+
+  for _, block in ipairs(doc.blocks) do
+    if block.t == "Header" and block.level == 1 and not name then
+      name, summary = split_title(stringify(block.content))
+      if not name then
+        error("the page's first heading must read \"# program — summary\", not \"# " ..
+              stringify(block.content) .. "\"")
+      end
+      open("DESCRIPTION")
+    elseif block.t == "Header" and block.level == 1 then
+      error("a page has one \"#\" heading; sections start with \"##\"")
+    elseif current == nil then
+      error("the page must start with \"# program — summary\"")
+    elseif block.t == "Header" and block.level == 2 then
+      open(upper(stringify(block.content)))
+    else
+      if block.t == "Header" then block.level = block.level - 1 end
+      table.insert(current, block)
+    end
+  end
+
+  for _, title in ipairs(required) do
+    if not sections[title] then
+      error("the page of " .. name .. " has no \"## " .. title:sub(1, 1) .. title:sub(2):lower() .. "\" section")
+    end
+  end
+
+  local placed = {NAME = true, SYNOPSIS = true, DESCRIPTION = true}
+  for _, title in ipairs(closing) do placed[title] = true end
+  local sequence = {"SYNOPSIS", "DESCRIPTION"}
+  for _, title in ipairs(order) do
+    if not placed[title] then table.insert(sequence, title) end
+  end
+  for _, title in ipairs(closing) do table.insert(sequence, title) end
+
+  local blocks = {
+    pandoc.Header(1, "NAME"),
+    pandoc.Plain({pandoc.Str(name), pandoc.Space(), pandoc.RawInline("man", "\\-"), pandoc.Space(),
+                  pandoc.Str(summary)}),
+  }
+  for _, title in ipairs(sequence) do
+    if sections[title] and #sections[title] > 0 then
+      table.insert(blocks, pandoc.Header(1, title))
+      for _, b in ipairs(walk_code(sections[title])) do table.insert(blocks, b) end
+    end
+  end
+
+  doc.blocks = blocks
+  if not doc.meta.title then doc.meta.title = name end
+  if not doc.meta.section then doc.meta.section = "1" end
+  return doc
+end
