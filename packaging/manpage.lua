@@ -7,7 +7,9 @@
 -- reads best in: NAME, SYNOPSIS, DESCRIPTION (the opening text followed by a
 -- "Description" section, if any), the page's other sections as they come,
 -- then KEYS, EXIT STATUS, EXAMPLE and SEE ALSO. A page that lacks one of the
--- sections every program's page has stops the conversion.
+-- sections every program's page has, or the summary in its heading, still
+-- becomes a man page, with a warning; scripts/check-package.sh fails on such
+-- a page, so the build goes on while the test points at the page.
 --
 -- Commands in code are written for a checkout ("build/bin/scenelearn"); on
 -- an installed system the programs are on the PATH, so the folder is dropped.
@@ -17,6 +19,10 @@ local upper = pandoc.text.upper
 
 local required = {"SYNOPSIS", "KEYS", "EXIT STATUS", "EXAMPLE"}
 local closing = {"KEYS", "EXIT STATUS", "EXAMPLE", "SEE ALSO"}
+
+local function warn(message)
+  io.stderr:write("manpage.lua: warning: " .. message .. "\n")
+end
 
 local function without_build_folder(text)
   return (text:gsub("build/bin/(%w)", "%1"))
@@ -60,14 +66,16 @@ function Pandoc(doc)
 
   for _, block in ipairs(doc.blocks) do
     if block.t == "Header" and block.level == 1 and not name then
-      name, summary = split_title(stringify(block.content))
+      local heading = stringify(block.content)
+      name, summary = split_title(heading)
       if not name then
-        error("the page's first heading must read \"# program — summary\", not \"# " ..
-              stringify(block.content) .. "\"")
+        warn("the first heading should read \"# program — summary\", not \"# " .. heading .. "\"")
+        name = heading
       end
       open("DESCRIPTION")
     elseif block.t == "Header" and block.level == 1 then
-      error("a page has one \"#\" heading; sections start with \"##\"")
+      warn("a page has one \"#\" heading; sections start with \"##\"")
+      open(upper(stringify(block.content)))
     elseif current == nil then
       error("the page must start with \"# program — summary\"")
     elseif block.t == "Header" and block.level == 2 then
@@ -80,8 +88,13 @@ function Pandoc(doc)
 
   for _, title in ipairs(required) do
     if not sections[title] then
-      error("the page of " .. name .. " has no \"## " .. title:sub(1, 1) .. title:sub(2):lower() .. "\" section")
+      warn("the page of " .. name .. " has no \"## " .. title:sub(1, 1) .. title:sub(2):lower() .. "\" section")
     end
+  end
+  if not summary then
+    -- The opening sentence stands in for the missing summary.
+    local first = sections.DESCRIPTION[1]
+    summary = first and stringify(first):match("^[^.]*") or name
   end
 
   local placed = {NAME = true, SYNOPSIS = true, DESCRIPTION = true}

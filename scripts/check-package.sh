@@ -62,11 +62,11 @@ for entry in "${cases[@]}"; do
   # shellcheck disable=SC2086  # the arguments are words
   output=$(cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$bin/$program" $args 2>&1) || status=$?
   if [ "$status" != "$want_status" ]; then
-    fail "$program $args: status $status, expected $want_status; output:"$'\n'"$output"
+    fail "$program${args:+ $args}: status $status, expected $want_status; output:"$'\n'"$output"
   elif [ -n "$want_text" ] && ! grep -qF -- "$want_text" <<<"$output"; then
-    fail "$program $args: no \"$want_text\" in its output:"$'\n'"$output"
+    fail "$program${args:+ $args}: no \"$want_text\" in its output:"$'\n'"$output"
   else
-    pass "$program $args: status $status${want_text:+, \"$want_text\"}"
+    pass "$program${args:+ $args}: status $status${want_text:+, \"$want_text\"}"
   fi
 done
 # Programs the suite has gained later only have to start: no loader error, no crash.
@@ -147,8 +147,17 @@ for path in "$bin"/*; do
     echo "man failed")
   if [ -n "$warnings" ]; then
     fail "man -l $program.1.gz:"$'\n'"$warnings"
-  elif ! LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | grep -q "^ *$program - "; then
-    fail "$program.1.gz has no NAME line \"$program - ...\""
+    continue
+  fi
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null)
+  missing=""
+  for section in NAME SYNOPSIS DESCRIPTION KEYS "EXIT STATUS" EXAMPLE; do
+    grep -qx "$section" <<<"$text" || missing="$missing $section,"
+  done
+  if [ -n "$missing" ]; then
+    fail "$program.1.gz lacks the sections${missing%,} (headings of docs/ pages: \"## Synopsis\", ...)"
+  elif ! grep -q "^ *$program - ." <<<"$text"; then
+    fail "$program.1.gz has no NAME line \"$program - summary\""
   else
     pass "man page $program(1)"
   fi
