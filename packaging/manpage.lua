@@ -38,14 +38,42 @@ local function split_title(text)
   return nil, nil
 end
 
--- Tables get no fixed column widths: widths taken from a wide source line
--- add up to more than a terminal's width once tbl puts gaps between them.
+-- Table column widths, as shares of the line: a column of short texts (a
+-- key, a window name) gets what its longest text needs, the columns of
+-- longer texts share the rest. The widths pandoc takes from a wide source
+-- line add up to the whole line, more than fits once tbl puts gaps between
+-- the columns; short tables have none, and tbl squeezes them narrow.
+local line_chars = 64  -- an 80-column terminal less the page's indent and the gaps
+local short_chars = 24
+
+local function fit_table(t)
+  local longest = {}
+  for i = 1, #t.colspecs do longest[i] = 1 end
+  local function measure(rows)
+    for _, row in ipairs(rows) do
+      for i, cell in ipairs(row.cells) do
+        local text = stringify(cell.contents)
+        longest[i] = math.max(longest[i] or 1, utf8.len(text) or #text)
+      end
+    end
+  end
+  measure(t.head.rows)
+  for _, body in ipairs(t.bodies) do measure(body.body) end
+  local fixed, flexible = 0, 0
+  for i = 1, #t.colspecs do
+    if longest[i] <= short_chars then fixed = fixed + longest[i] + 1 else flexible = flexible + longest[i] end
+  end
+  local room = math.max(line_chars - fixed, 0)
+  for i, spec in ipairs(t.colspecs) do
+    local chars = longest[i] <= short_chars and longest[i] + 1 or room * longest[i] / flexible
+    t.colspecs[i] = {spec[1], chars / (line_chars + 8)}
+  end
+  return t
+end
+
 local function walk_code(blocks)
   return pandoc.walk_block(pandoc.Div(blocks), {
-    Table = function(t)
-      for i, spec in ipairs(t.colspecs) do t.colspecs[i] = {spec[1], pandoc.ColWidthDefault} end
-      return t
-    end,
+    Table = fit_table,
     CodeBlock = function(b) b.text = without_build_folder(b.text); return b end,
     Code = function(c) c.text = without_build_folder(c.text); return c end,
   }).content
