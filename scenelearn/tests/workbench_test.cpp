@@ -83,12 +83,13 @@ struct Masks {
 };
 
 // What the models give for one frame, called directly.
+// Factors and sides start at the workbench's defaults.
 struct ModelSettings {
   std::vector<int> learned;  // frame numbers fed to both models, in order
-  float scaleHigh = 7.0f;
-  float scaleLow = 6.0f;
-  int highSide[3] = {3, 1, 1};
-  int lowSide[3] = {10, 1, 1};
+  float scaleHigh = scenelearn::WorkbenchSettings{}.scaleHigh;
+  float scaleLow = scenelearn::WorkbenchSettings{}.scaleLow;
+  scenelearn::ChannelValues highSide = scenelearn::WorkbenchSettings{}.highSide;
+  scenelearn::ChannelValues lowSide = scenelearn::WorkbenchSettings{}.lowSide;
 };
 
 std::vector<int> range(int from, int to) {  // from .. to - 1
@@ -97,9 +98,14 @@ std::vector<int> range(int from, int to) {  // from .. to - 1
   return r;
 }
 
-ModelSettings learning(std::vector<int> learned, float high = 7.0f, float low = 6.0f) {
+ModelSettings learning(std::vector<int> learned) {
   ModelSettings m;
   m.learned = std::move(learned);
+  return m;
+}
+
+ModelSettings learning(std::vector<int> learned, float high, float low) {
+  ModelSettings m = learning(std::move(learned));
   m.scaleHigh = high;
   m.scaleLow = low;
   return m;
@@ -116,13 +122,13 @@ Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int
   background::avgAllocate(frames[0]);
   const cv::Size size = frames[0].size();
   scenelearn::CodeBookArray books(static_cast<size_t>(size.area()));
-  const int bounds[3] = {10, 10, 10};
+  const scenelearn::ChannelValues bounds = scenelearn::WorkbenchSettings{}.learnBounds;
   for (int f : m.learned) {
     background::avgLearnFrame(frames[f], 0);
     const cv::Mat yuv = toYuv(frames[f]);
     for (int y = 0; y < size.height; ++y) {
       for (int x = 0; x < size.width; ++x) {
-        scenelearn::cbUpdate(yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], bounds, 3);
+        scenelearn::cbUpdate(yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], bounds.data(), 3);
       }
     }
   }
@@ -138,7 +144,8 @@ Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int
   for (int y = 0; y < size.height; ++y) {
     for (int x = 0; x < size.width; ++x) {
       out.codeBook.at<uchar>(y, x) = scenelearn::cbForeground(
-          yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], 3, m.lowSide, m.highSide);
+          yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], 3, m.lowSide.data(),
+          m.highSide.data());
     }
   }
   out.codeBookClean = out.codeBook.clone();
@@ -758,8 +765,8 @@ struct MaskCase {
 };
 
 ModelSettings withSides(ModelSettings m, std::initializer_list<int> high, std::initializer_list<int> low) {
-  std::copy(high.begin(), high.end(), m.highSide);
-  std::copy(low.begin(), low.end(), m.lowSide);
+  std::copy(high.begin(), high.end(), m.highSide.begin());
+  std::copy(low.begin(), low.end(), m.lowSide.begin());
   return m;
 }
 
@@ -862,5 +869,171 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         MaskCase{"EndAtFrameZero", {"0", "0", "{clip}"}, {{2, 'q'}}, learning({}), {{0, 0}, {2, 2}}, {}}),
     [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
+
+
+// ---------------------------------------------------------------------------
+// The settings and the command line read without a console.
+
+// Every test above starts from these; here they are checked once against
+// the workbench's documented start values.
+TEST(WorkbenchSettingsTest, DefaultsAreTheStartValues) {
+  const scenelearn::WorkbenchSettings s;
+  EXPECT_EQ(s.startCapture, 1);
+  EXPECT_EQ(s.endCapture, 30);
+  EXPECT_TRUE(s.fromCamera);
+  EXPECT_EQ(s.scaleHigh, 7.0f);
+  EXPECT_EQ(s.scaleLow, 6.0f);
+  EXPECT_EQ(s.highSide, (scenelearn::ChannelValues{3, 1, 1}));
+  EXPECT_EQ(s.lowSide, (scenelearn::ChannelValues{10, 1, 1}));
+  EXPECT_EQ(s.learnBounds, (scenelearn::ChannelValues{10, 10, 10}));
+}
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<void(scenelearn::WorkbenchArguments&)> expect;  // changes from "enough, nothing given"
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbenchArgumentsTest : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(WorkbenchArgumentsTest, ReadsTheSettings) {
+  const ArgumentCase& c = GetParam();
+  scenelearn::WorkbenchArguments expected;
+  expected.enough = true;
+  c.expect(expected);
+  const scenelearn::WorkbenchArguments read = scenelearn::readWorkbenchArguments(c.args);
+  EXPECT_EQ(read.enough, expected.enough);
+  EXPECT_EQ(read.startCaptureGiven, expected.startCaptureGiven);
+  EXPECT_EQ(read.endCaptureGiven, expected.endCaptureGiven);
+  const scenelearn::WorkbenchSettings& a = read.settings;
+  const scenelearn::WorkbenchSettings& b = expected.settings;
+  EXPECT_EQ(a.startCapture, b.startCapture);
+  EXPECT_EQ(a.endCapture, b.endCapture);
+  EXPECT_EQ(a.fromCamera, b.fromCamera);
+  EXPECT_EQ(a.file, b.file);
+  EXPECT_EQ(a.scaleHigh, b.scaleHigh);
+  EXPECT_EQ(a.scaleLow, b.scaleLow);
+  EXPECT_EQ(a.highSide, b.highSide);
+  EXPECT_EQ(a.lowSide, b.lowSide);
+  EXPECT_EQ(a.learnBounds, b.learnBounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkbenchArgumentsTest,
+    ::testing::Values(
+        ArgumentCase{"NoneIsTooFew", {}, [](auto& e) { e.enough = false; }},
+        ArgumentCase{"OneIsTooFewAndReadsNothing", {"5"}, [](auto& e) { e.enough = false; }},
+        ArgumentCase{"TwoReadTheCamera",
+                     {"5", "40"},
+                     [](auto& e) {
+                       e.startCaptureGiven = e.endCaptureGiven = true;
+                       e.settings.startCapture = 5;
+                       e.settings.endCapture = 40;
+                     }},
+        ArgumentCase{"ThirdIsTheFileEvenWhenEmpty",
+                     {"x", "+3", ""},
+                     [](auto& e) { e.settings.fromCamera = false; }},
+        ArgumentCase{"AtoiOfLeadingDigits",
+                     {"4.9", "12abc", "f.avi", "8.7", "5x"},
+                     [](auto& e) {
+                       e.startCaptureGiven = e.endCaptureGiven = true;
+                       e.settings.startCapture = 4;
+                       e.settings.endCapture = 12;
+                       e.settings.fromCamera = false;
+                       e.settings.file = "f.avi";
+                       e.settings.scaleHigh = 8.0f;
+                       e.settings.scaleLow = 5.0f;
+                     }},
+        ArgumentCase{"AllElevenAndNoTwelfth",
+                     {"1", "2", "f.avi", "9", "8", "5", "20", "2", "3", "4", "5", "99"},
+                     [](auto& e) {
+                       e.startCaptureGiven = e.endCaptureGiven = true;
+                       e.settings.endCapture = 2;
+                       e.settings.fromCamera = false;
+                       e.settings.file = "f.avi";
+                       e.settings.scaleHigh = 9.0f;
+                       e.settings.scaleLow = 8.0f;
+                       e.settings.highSide = {5, 2, 4};
+                       e.settings.lowSide = {20, 3, 5};
+                     }},
+        ArgumentCase{"NonNumbersKeepTheirDefaults",
+                     {"1", "2", "f.avi", "x", "-6", "", "20"},
+                     [](auto& e) {
+                       e.startCaptureGiven = e.endCaptureGiven = true;
+                       e.settings.endCapture = 2;
+                       e.settings.fromCamera = false;
+                       e.settings.file = "f.avi";
+                       e.settings.lowSide[0] = 20;
+                     }}),
+    [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The frame path driven directly, as a program without windows drives it.
+
+class FramePathTest : public WorkbenchTest {};
+
+// Factors and sides changed between two frames are used from the next
+// segmentation on; learning and finishing happen as in the workbench.
+TEST_F(FramePathTest, ChangesBetweenFramesShowInTheNextMasks) {
+  const std::vector<cv::Mat>& frames = *frames_;
+  scenelearn::FramePath path{scenelearn::WorkbenchSettings{}};
+  const auto masksOf = [&] {
+    const scenelearn::FrameImages& i = path.images();
+    return Masks{i.maskAvg.clone(), i.maskAvgClean.clone(), i.maskCodeBook.clone(), i.maskCodeBookClean.clone()};
+  };
+  const auto expectMasks = [](const Masks& expected, const Masks& got) {
+    EXPECT_TRUE(testkit::sameImage(expected.avg, got.avg));
+    EXPECT_TRUE(testkit::sameImage(expected.avgClean, got.avgClean));
+    EXPECT_TRUE(testkit::sameImage(expected.codeBook, got.codeBook));
+    EXPECT_TRUE(testkit::sameImage(expected.codeBookClean, got.codeBookClean));
+  };
+  for (int f = 0; f <= 31; ++f) path.process(frames[static_cast<size_t>(f)], f);
+  const Masks defaults = masksOf();
+  path.setScaleHigh(9.0f);
+  path.setLowSide({12, 2, 0});
+  path.process(frames[32], 32);
+  const Masks changed = masksOf();
+  path.setScaleLow(5.0f);
+  path.setHighSide({1, 3, 2});
+  path.process(frames[32], 32, scenelearn::FrameVisit::kRepeated);
+  const Masks changedAgain = masksOf();
+  path.release();
+  EXPECT_FALSE(background::avgIsAllocated());
+
+  expectMasks(modelMasks(frames, learning(range(1, 30)), 31), defaults);
+  expectMasks(modelMasks(frames, withSides(learning(range(1, 30), 9.0f, 6.0f), {3, 1, 1}, {12, 2, 0}), 32),
+              changed);
+  expectMasks(modelMasks(frames, withSides(learning(range(1, 30), 9.0f, 5.0f), {1, 3, 2}, {12, 2, 0}), 32),
+              changedAgain);
+  EXPECT_FALSE(sameMasks(defaults, changed)) << "the clip cannot tell the factors apart";
+}
+
+// Frames held by the display are set up, finished and segmented but not
+// learned; repeated ones are only segmented again.
+TEST_F(FramePathTest, HeldFramesAreNotLearned) {
+  const std::vector<cv::Mat>& frames = *frames_;
+  scenelearn::WorkbenchSettings settings;
+  settings.endCapture = 20;
+  scenelearn::FramePath path(settings);
+  path.process(frames[0], 0, scenelearn::FrameVisit::kHeld);
+  path.process(frames[0], 0, scenelearn::FrameVisit::kRepeated);
+  for (int f = 1; f < 20; ++f) {
+    path.process(frames[static_cast<size_t>(f)], f,
+                 f == 7 ? scenelearn::FrameVisit::kHeld : scenelearn::FrameVisit::kLearnable);
+    if (f == 7) path.process(frames[7], 7, scenelearn::FrameVisit::kRepeated);
+  }
+  path.process(frames[20], 20, scenelearn::FrameVisit::kHeld);
+  path.process(frames[20], 20, scenelearn::FrameVisit::kRepeated);
+  const cv::Mat avg = path.images().maskAvg.clone();
+  const cv::Mat codeBook = path.images().maskCodeBook.clone();
+  path.release();
+  const Masks expected = modelMasks(frames, learning(concat({range(1, 7), range(8, 20)})), 20);
+  EXPECT_TRUE(testkit::sameImage(expected.avg, avg));
+  EXPECT_TRUE(testkit::sameImage(expected.codeBook, codeBook));
+  EXPECT_FALSE(sameMasks(expected, modelMasks(frames, learning(range(1, 20)), 20)))
+      << "the clip cannot tell the two learnings apart";
+}
 
 }  // namespace
