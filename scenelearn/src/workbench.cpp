@@ -111,6 +111,15 @@ class KeyTable {
   // `frameNumber` is the frame on display; the factor keys act only after
   // the end frame.
   KeyEffect apply(int key, int frameNumber, DisplayState& display) {
+    const KeyEffect effect = act(key, frameNumber, display);
+    // Before the end frame nothing is segmented: the masks on display are
+    // the set-up ones whatever the sides.
+    if (effect == KeyEffect::kMasksChanged && frameNumber < path_.settings().endCapture) return KeyEffect::kNone;
+    return effect;
+  }
+
+ private:
+  KeyEffect act(int key, int frameNumber, DisplayState& display) {
     if (key == kEscape || key == 'q' || key == 'Q') return KeyEffect::kQuit;
     const bool afterEnd = frameNumber > path_.settings().endCapture;
     switch (key) {
@@ -163,7 +172,6 @@ class KeyTable {
     }
   }
 
- private:
   KeyEffect bumpScaleHigh(float step) {
     const float before = path_.settings().scaleHigh;
     const float scale = before + step;
@@ -247,13 +255,16 @@ void destroyWindows(suite::Screen& screen) {
 }
 
 // Reads, processes and shows frames until a quit key, the end of the input
-// or a frame of another size.
+// or a frame of another size. A paused display whose frame, factors and
+// sides are as on the last iteration does no work: the windows keep their
+// pictures and the loop only waits for keys.
 void runFrameLoop(suite::VideoSource& capture, FramePath& path, suite::Screen& screen, suite::Console& console) {
   KeyTable keys(path, console);
   DisplayState display;
   cv::Mat frame;
   cv::Size firstSize;
   int frameNumber = -1;
+  bool masksChanged = false;  // a key changed a factor or a side since the frame was last segmented
   for (;;) {
     bool readFrame = false;
     if (!display.paused) {
@@ -275,13 +286,18 @@ void runFrameLoop(suite::VideoSource& capture, FramePath& path, suite::Screen& s
       console.print("\n . . . wait for it . . .\n");
       firstSize = frame.size();
     }
-    const FrameVisit visit =
-        !readFrame ? FrameVisit::kRepeated : (display.paused ? FrameVisit::kHeld : FrameVisit::kLearnable);
-    path.process(frame, frameNumber, visit);
-    showFrame(screen, frame, path.images());
+    if (readFrame || masksChanged) {
+      const FrameVisit visit =
+          !readFrame ? FrameVisit::kRepeated : (display.paused ? FrameVisit::kHeld : FrameVisit::kLearnable);
+      path.process(frame, frameNumber, visit);
+      showFrame(screen, frame, path.images());
+      masksChanged = false;
+    }
 
     const int key = suite::characterKey(screen.waitKey(kKeyWaitMs));
-    if (keys.apply(key, frameNumber, display) == KeyEffect::kQuit) break;
+    const KeyEffect effect = keys.apply(key, frameNumber, display);
+    if (effect == KeyEffect::kQuit) break;
+    if (effect == KeyEffect::kMasksChanged) masksChanged = true;
   }
 }
 

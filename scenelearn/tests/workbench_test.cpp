@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,12 @@ ModelSettings learning(std::vector<int> learned, float high, float low) {
   ModelSettings m = learning(std::move(learned));
   m.scaleHigh = high;
   m.scaleLow = low;
+  return m;
+}
+
+ModelSettings withSides(ModelSettings m, std::initializer_list<int> high, std::initializer_list<int> low) {
+  std::copy(high.begin(), high.end(), m.highSide.begin());
+  std::copy(low.begin(), low.end(), m.lowSide.begin());
   return m;
 }
 
@@ -201,10 +208,36 @@ class WorkbenchTest : public ::testing::Test {
     return runDriver(args, keys, sources);
   }
 
-  static std::vector<int> rawFrames(const DriverRun& r) {
-    std::vector<int> indices;
-    for (const cv::Mat& image : r.screen->shown("Raw")) indices.push_back(frameIndexOf(image, *frames_));
-    return indices;
+  // The clip frame each iteration (each key wait) showed in "Raw", -1 where
+  // it showed nothing. An iteration that shows, shows all five windows.
+  static std::vector<int> framesByIteration(const DriverRun& r) {
+    const std::vector<cv::Mat>& raw = r.screen->shown("Raw");
+    std::vector<int> byIteration;
+    size_t nextRaw = 0;
+    int frame = -1;
+    int shows = 0;
+    for (const std::string& entry : r.screen->log()) {
+      if (entry == "show Raw") frame = frameIndexOf(raw[nextRaw++], *frames_);
+      if (entry.rfind("show ", 0) == 0) ++shows;
+      if (entry.rfind("wait ", 0) == 0) {
+        EXPECT_TRUE(shows == 0 || shows == 5) << "iteration " << byIteration.size() << " showed " << shows;
+        byIteration.push_back(shows > 0 ? frame : -1);
+        frame = -1;
+        shows = 0;
+      }
+    }
+    return byIteration;
+  }
+
+  // Index into shown(title) of the pictures of `iteration`; -1 when that
+  // iteration showed nothing.
+  static int pictureOf(const DriverRun& r, int iteration) {
+    const std::vector<int> byIteration = framesByIteration(r);
+    if (iteration >= static_cast<int>(byIteration.size()) || byIteration[static_cast<size_t>(iteration)] < 0) {
+      return -1;
+    }
+    return static_cast<int>(std::count_if(byIteration.begin(), byIteration.begin() + iteration,
+                                          [](int frame) { return frame >= 0; }));
   }
 
   static testkit::TempDir* dir_;
@@ -698,10 +731,12 @@ INSTANTIATE_TEST_SUITE_P(Runs, WorkbenchTinyFrameTest,
 // ---------------------------------------------------------------------------
 // Pause and single step: which frame each iteration shows.
 
+// A paused display shows nothing new until something changes: -1 marks an
+// iteration that only waits for a key.
 struct PauseCase {
   const char* name;
   KeyScript keys;
-  std::vector<int> shown;  // clip frame shown by each iteration
+  std::vector<int> shown;  // clip frame shown by each iteration, -1: nothing shown
   bool printsPause;
 };
 
@@ -719,7 +754,7 @@ TEST_P(WorkbenchPauseTest, ShowsTheExpectedFrames) {
   const PauseCase& c = GetParam();
   const DriverRun r = runDriver({"1", "30", "{clip}"}, c.keys);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(rawFrames(r), c.shown);
+  EXPECT_EQ(framesByIteration(r), c.shown);
   std::string expected = withClip(fileStart("startcapture = 1\nendcapture = 30\n"));
   if (c.printsPause) expected += kPause + usage();
   EXPECT_EQ(r.text, expected);
@@ -728,21 +763,104 @@ TEST_P(WorkbenchPauseTest, ShowsTheExpectedFrames) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, WorkbenchPauseTest,
     ::testing::Values(
-        PauseCase{"FrameFiftyPausesUntilP", {{53, 'p'}}, concat({range(0, 51), {50, 50, 50}, range(51, 60)}), true},
+        PauseCase{"FrameFiftyPausesUntilP", {{53, 'p'}}, concat({range(0, 51), {-1, -1, -1}, range(51, 60)}), true},
         PauseCase{"SingleStepThenRun",
                   {{52, 's'}, {55, 'r'}},
-                  concat({range(0, 51), {50, 50}, {51, 51, 51}, range(52, 60)}),
+                  concat({range(0, 51), {-1, -1}, {51, -1, -1}, range(52, 60)}),
                   true},
         PauseCase{"PWhileSteppingMakesOneStep",
                   {{52, 's'}, {54, 'p'}, {56, 'r'}},
-                  concat({range(0, 51), {50, 50}, {51, 51}, {52, 52}, range(53, 60)}),
+                  concat({range(0, 51), {-1, -1}, {51, -1}, {52, -1}, range(53, 60)}),
                   true},
         PauseCase{"PauseAndResumeByHand",
                   {{10, 'p'}, {12, 'p'}, {53, 'r'}},
-                  concat({range(0, 11), {10, 10}, range(11, 51), {50}, range(51, 60)}),
+                  concat({range(0, 11), {-1, -1}, range(11, 51), {-1}, range(51, 60)}),
                   true},
-        PauseCase{"QuitWhilePaused", {{51, 'q'}}, concat({range(0, 51), {50}}), true}),
+        PauseCase{"QuitWhilePaused", {{51, 'q'}}, concat({range(0, 51), {-1}}), true}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
+// Paused at frame 50, the workbench does no work until a key changes what
+// the masks show: a factor key (after the end frame) or a side key that
+// moves a side. Then the next iteration shows the frame re-segmented.
+struct RestCase {
+  const char* name;
+  std::vector<std::string> args;
+  KeyScript keys;
+  std::vector<int> shown;   // clip frame shown by each iteration, -1: nothing shown
+  std::optional<ModelSettings> lastMasks;  // the model behind the last pictures shown; none: the set-up masks
+};
+
+void PrintTo(const RestCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbenchRestTest : public WorkbenchTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(WorkbenchRestTest, ShowsNothingNewUntilAMaskChanges) {
+  const RestCase& c = GetParam();
+  const DriverRun r = runDriver(c.args, c.keys);
+  ASSERT_EQ(r.status, 0);
+  const std::vector<int> byIteration = framesByIteration(r);
+  EXPECT_EQ(byIteration, c.shown);
+  const int frame = r.screen->shown("Raw").empty() ? -1 : frameIndexOf(r.screen->shown("Raw").back(), *frames_);
+  ASSERT_GE(frame, 0);
+  Masks expected;
+  if (c.lastMasks) {
+    expected = modelMasks(*frames_, *c.lastMasks, frame);
+  } else {
+    const cv::Size size = (*frames_)[0].size();
+    expected.avg = expected.codeBook = cv::Mat(size, CV_8UC1, cv::Scalar(255));
+    expected.avgClean = expected.codeBookClean = cv::Mat::zeros(size, CV_8UC1);
+  }
+  EXPECT_TRUE(testkit::sameImage(expected.avg, r.screen->shown("ForegroundAVG").back()));
+  EXPECT_TRUE(testkit::sameImage(expected.avgClean, r.screen->shown("AVG_ConnectComp").back()));
+  EXPECT_TRUE(testkit::sameImage(expected.codeBook, r.screen->shown("ForegroundCodeBook").back()));
+  EXPECT_TRUE(testkit::sameImage(expected.codeBookClean, r.screen->shown("CodeBook_ConnectComp").back()));
+}
+
+std::vector<int> pausedAtFifty(std::vector<int> afterwards) { return concat({range(0, 51), afterwards}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WorkbenchRestTest,
+    ::testing::Values(
+        RestCase{"NothingChanges", {"1", "30", "{clip}"}, {{56, 'q'}}, pausedAtFifty({-1, -1, -1, -1, -1, -1}),
+                 learning(range(1, 30))},
+        RestCase{"ChannelHelpAndOtherKeysChangeNoMask",
+                 {"1", "30", "{clip}"},
+                 {{51, 'y'}, {52, 'b'}, {53, '3'}, {54, 'h'}, {55, 'x'}, {56, 0xff51}, {57, 'q'}},
+                 pausedAtFifty({-1, -1, -1, -1, -1, -1, -1}),
+                 learning(range(1, 30))},
+        RestCase{"HighFactorKeyReSegmentsAtOnce",
+                 {"1", "30", "{clip}"},
+                 {{52, '-'}, {55, 'q'}},
+                 pausedAtFifty({-1, -1, 50, -1, -1}),
+                 learning(range(1, 30), 7.25f, 6.0f)},
+        RestCase{"LowFactorKeyReSegmentsAtOnce",
+                 {"1", "30", "{clip}"},
+                 {{51, ']'}, {53, 'q'}},
+                 pausedAtFifty({-1, 50, -1}),
+                 learning(range(1, 30), 7.0f, 5.75f)},
+        RestCase{"SideKeyReSegmentsAtOnce",
+                 {"1", "30", "{clip}"},
+                 {{51, 'u'}, {52, 'k'}, {54, 'q'}},
+                 pausedAtFifty({-1, -1, 50, -1}),
+                 withSides(learning(range(1, 30)), {3, 1, 1}, {10, 2, 1})},
+        RestCase{"EveryChangingKeyReSegments",
+                 {"1", "30", "{clip}"},
+                 {{51, 'i'}, {52, 'o'}, {53, '='}, {54, '-'}, {56, 'q'}},
+                 pausedAtFifty({-1, 50, 50, 50, 50, -1}),
+                 learning(range(1, 30))},
+        RestCase{"SideKeyAtTheEndOfIntMovesNothing",
+                 {"1", "30", "{clip}", "7", "6", "2147483647", "10", "2147483647", "1", "2147483647", "1"},
+                 {{52, 'i'}, {54, 'q'}},
+                 pausedAtFifty({-1, -1, -1, -1}),
+                 withSides(learning(range(1, 30)), {2147483647, 2147483647, 2147483647}, {10, 1, 1})},
+        // Before the end frame the masks are the set-up ones whatever the
+        // sides, and the factor keys do nothing.
+        RestCase{"BeforeTheEndFrameNoKeyReShows",
+                 {"1", "30", "{clip}"},
+                 {{10, 'p'}, {12, 'i'}, {13, '-'}, {14, 'k'}, {16, 'q'}},
+                 concat({range(0, 11), {-1, -1, -1, -1, -1, -1}}),
+                 std::nullopt}),
+    [](const ::testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WorkbenchTest, FiftyFramesNeverPause) {
   testkit::FakeSourceOpener sources;
@@ -760,15 +878,9 @@ struct MaskCase {
   std::vector<std::string> args;
   KeyScript keys;
   ModelSettings model;
-  std::vector<std::pair<int, int>> checks;  // (iteration, clip frame)
+  std::vector<std::pair<int, int>> checks;  // (iteration, clip frame it shows)
   std::vector<int> wrongLearned;  // when set: a learning that must give other masks
 };
-
-ModelSettings withSides(ModelSettings m, std::initializer_list<int> high, std::initializer_list<int> low) {
-  std::copy(high.begin(), high.end(), m.highSide.begin());
-  std::copy(low.begin(), low.end(), m.lowSide.begin());
-  return m;
-}
 
 bool sameMasks(const Masks& a, const Masks& b) {
   return testkit::countDifferent(a.avg, b.avg) + testkit::countDifferent(a.codeBook, b.codeBook) == 0;
@@ -782,13 +894,14 @@ TEST_P(WorkbenchMaskTest, MasksAreTheModels) {
   const MaskCase& c = GetParam();
   const DriverRun r = runDriver(c.args, c.keys);
   ASSERT_EQ(r.status, 0);
-  const std::vector<int> raw = rawFrames(r);
+  const std::vector<int> byIteration = framesByIteration(r);
   for (const auto& [iteration, frame] : c.checks) {
     SCOPED_TRACE("iteration " + std::to_string(iteration) + ", frame " + std::to_string(frame));
-    ASSERT_LT(static_cast<size_t>(iteration), raw.size());
-    ASSERT_EQ(raw[static_cast<size_t>(iteration)], frame);
+    ASSERT_LT(static_cast<size_t>(iteration), byIteration.size());
+    ASSERT_EQ(byIteration[static_cast<size_t>(iteration)], frame);
+    const size_t picture = static_cast<size_t>(pictureOf(r, iteration));
     const Masks expected = modelMasks(*frames_, c.model, frame);
-    const auto shown = [&](const char* title) { return r.screen->shown(title)[static_cast<size_t>(iteration)]; };
+    const auto shown = [&](const char* title) { return r.screen->shown(title)[picture]; };
     EXPECT_TRUE(testkit::sameImage(expected.avg, shown("ForegroundAVG")));
     EXPECT_TRUE(testkit::sameImage(expected.avgClean, shown("AVG_ConnectComp")));
     EXPECT_TRUE(testkit::sameImage(expected.codeBook, shown("ForegroundCodeBook")));
@@ -849,17 +962,19 @@ INSTANTIATE_TEST_SUITE_P(
                  learning(range(1, 50)),
                  {{55, 51}, {56, 52}},
                  range(1, 51)},
+        // i then o re-segment the paused end frame twice, back at the
+        // default sides: the average model was finished only once.
         MaskCase{"PauseOnTheEndFrameFinishesOnce",
                  {"1", "30", "{clip}"},
-                 {{30, 'p'}, {35, 'p'}, {40, 'q'}},
+                 {{30, 'p'}, {32, 'i'}, {33, 'o'}, {35, 'p'}, {40, 'q'}},
                  learning(range(1, 30)),
-                 {{30, 30}, {31, 30}, {35, 30}, {36, 31}},
+                 {{30, 30}, {34, 30}, {36, 31}},
                  {}},
         MaskCase{"PausedFrameShowsNewFactors",
                  {"1", "30", "{clip}"},
                  {{32, 'p'}, {33, '['}, {34, '['}, {36, 'q'}},
                  learning(range(1, 30), 7.0f, 6.5f),
-                 {{35, 32}, {36, 32}},
+                 {{35, 32}},
                  {}},
         MaskCase{"EndBeforeStartLearnsNothing",
                  {"10", "5", "{clip}"},
