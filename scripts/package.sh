@@ -13,6 +13,7 @@ out=$(cd "${1:-$root}" && pwd)
 "$root/scripts/setup.sh" >&2
 build=$root/build-package
 
+cd "$root"
 # The flags Debian builds its own packages with (stack protector, fortified
 # C library calls, read-only relocations, immediate binding).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
