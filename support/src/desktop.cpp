@@ -1,8 +1,12 @@
 #include "desktop.hpp"
 
 #include <QGuiApplication>
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QScreen>
+#include <QString>
+#include <QWindow>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -22,6 +26,21 @@ std::string displayProblem() {
   xcb_disconnect(connection);
   if (failed) return std::string("the display ") + display + " cannot be reached";
   return "";
+}
+
+bool placeFrameAt(const std::string& title, cv::Point at) {
+  if (QGuiApplication::instance() == nullptr) return false;
+  const QString wanted = QString::fromStdString(title);
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (!window->isVisible() || window->title() != wanted) continue;
+    if (window->frameMargins().isNull()) return false;
+    // Straight to the window: the library's move compares the position with
+    // the picture's and does nothing when a window placed before it was
+    // framed has its picture there.
+    window->setFramePosition(QPoint(at.x, at.y));
+    return true;
+  }
+  return false;
 }
 
 cv::Rect usableScreenArea() {

@@ -13,6 +13,11 @@ namespace suite {
 // chosen with QT_QPA_PLATFORM (offscreen, ...) is left to the toolkit.
 std::string displayProblem();
 
+// Once the window manager has framed the visible window titled `title`,
+// puts the frame's top-left corner at `at` and returns true; false (and
+// nothing done) before that, and always without a window manager.
+bool placeFrameAt(const std::string& title, cv::Point at);
+
 // The primary screen's usable area (without panels) as the toolkit gives it
 // once a window exists; 1920 x 1080 at the origin when it gives none.
 cv::Rect usableScreenArea();

@@ -12,6 +12,11 @@
 namespace suite {
 namespace {
 
+// How long after a layout windows not yet framed by the window manager are
+// watched, and the slices the key wait is cut into meanwhile.
+constexpr std::chrono::milliseconds kFramingTime(3000);
+constexpr int kFramingSliceMs = 20;
+
 bool samePixels(const cv::Mat& a, const cv::Mat& b) {
   if (a.size() != b.size() || a.type() != b.type()) return false;
   const size_t rowBytes = a.cols * a.elemSize();
@@ -19,6 +24,26 @@ bool samePixels(const cv::Mat& a, const cv::Mat& b) {
     if (std::memcmp(a.ptr(y), b.ptr(y), rowBytes) != 0) return false;
   }
   return true;
+}
+
+// Shrinks a picture for showing: area averaging by the whole factor (the
+// library's fast path, taken when the sides divide evenly: the at most k - 1
+// rows and columns left over at the right and bottom are dropped), then
+// bilinear for the rest, which is less than 2x. As free of aliasing for
+// masks and frames as area averaging by an uneven factor, at a tenth of its
+// cost.
+void shrinkForShowing(const cv::Mat& picture, cv::Mat& shown, cv::Size size) {
+  const int whole = std::max(1, std::min(picture.cols / size.width, picture.rows / size.height));
+  cv::Mat averaged = picture;
+  if (whole > 1) {
+    const cv::Mat even = picture(cv::Rect(0, 0, picture.cols / whole * whole, picture.rows / whole * whole));
+    cv::resize(even, averaged, cv::Size(even.cols / whole, even.rows / whole), 0, 0, cv::INTER_AREA);
+  }
+  if (averaged.size() == size) {
+    shown = averaged;
+  } else {
+    cv::resize(averaged, shown, size, 0, 0, cv::INTER_LINEAR);
+  }
 }
 
 }  // namespace
@@ -51,7 +76,12 @@ void HighGuiScreen::createWindow(const std::string& title, int flags) {
     screenArea_ = usableScreenArea();
     haveScreenArea_ = true;
   }
-  if (find(title) == nullptr) windows_.push_back(Window{title, flags, cv::Size(), cv::Size(), cv::Mat()});
+  if (find(title) == nullptr) {
+    Window w;
+    w.title = title;
+    w.flags = flags;
+    windows_.push_back(w);
+  }
 }
 
 void HighGuiScreen::arrange() {
@@ -68,10 +98,24 @@ void HighGuiScreen::arrange() {
   for (size_t i = 0; i < windows_.size(); ++i) {
     Window& w = windows_[i];
     w.shownSize = layout.windows[i].picture;
-    cv::moveWindow(w.title, layout.windows[i].moveTo.x, layout.windows[i].moveTo.y);
+    w.moveTo = layout.windows[i].moveTo;
+    cv::moveWindow(w.title, w.moveTo.x, w.moveTo.y);
     if (w.flags == kWindowResizable && !w.picture.empty()) {
       cv::resizeWindow(w.title, w.shownSize.width, w.shownSize.height);
     }
+    w.awaitingFrame = !placeFrameAt(w.title, w.moveTo);
+  }
+  arrangedAt_ = std::chrono::steady_clock::now();
+}
+
+bool HighGuiScreen::awaitingFrames() const {
+  if (std::chrono::steady_clock::now() - arrangedAt_ > kFramingTime) return false;
+  return std::any_of(windows_.begin(), windows_.end(), [](const Window& w) { return w.awaitingFrame; });
+}
+
+void HighGuiScreen::moveFramedWindows() {
+  for (Window& w : windows_) {
+    if (w.awaitingFrame && placeFrameAt(w.title, w.moveTo)) w.awaitingFrame = false;
   }
 }
 
@@ -91,11 +135,11 @@ void HighGuiScreen::showImage(const std::string& title, const cv::Mat& image) {
     cv::imshow(title, image);
     return;
   }
-  // Scaled here once per shown picture (area averaging suits masks and
-  // frames alike), so that the toolkit paints a picture of the window's size.
+  // Scaled here once per shown picture, so that the toolkit paints a
+  // picture of the window's size.
   cv::Mat shown;
   if (w->shownSize != image.size()) {
-    cv::resize(image, shown, w->shownSize, 0, 0, cv::INTER_AREA);
+    shrinkForShowing(image, shown, w->shownSize);
   } else {
     shown = image;
   }
@@ -110,7 +154,23 @@ void HighGuiScreen::showImage(const std::string& title, const cv::Mat& image) {
 
 // waitKeyEx, not waitKey: the latter keeps only the low byte, which makes
 // Left look like 'Q'.
-int HighGuiScreen::waitKey(int delayMs) { return cv::waitKeyEx(delayMs); }
+int HighGuiScreen::waitKey(int delayMs) {
+  // A window moved before the window manager framed it has its picture, not
+  // its frame, at the position asked for; once framed it is moved again, so
+  // that all windows end up placed the same way. The wait is cut into short
+  // slices until then.
+  while (awaitingFrames()) {
+    const int slice = delayMs == 0 ? kFramingSliceMs : std::min(delayMs, kFramingSliceMs);
+    const int key = cv::waitKeyEx(slice);
+    moveFramedWindows();
+    if (key != -1) return key;
+    if (delayMs != 0) {
+      delayMs -= slice;
+      if (delayMs <= 0) return -1;
+    }
+  }
+  return cv::waitKeyEx(delayMs);
+}
 
 void HighGuiScreen::destroyWindow(const std::string& title) {
   cv::destroyWindow(title);

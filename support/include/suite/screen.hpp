@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,20 +67,28 @@ class HighGuiScreen final : public Screen {
  private:
   struct Window {
     std::string title;
-    int flags;
+    int flags = kWindowAutoSize;
     cv::Size picture;    // full size of the latest picture; empty before the first
     cv::Size shownSize;  // its size on the screen
     cv::Mat lastShown;   // what the window shows now (auto-size windows)
+    cv::Point moveTo;    // position from the latest layout
+    bool awaitingFrame = false;  // moved before the window manager framed it
   };
   Window* find(const std::string& title);
   // Lays out every window again and moves (and for resizable windows sizes)
   // them; called when a window's picture size becomes known or changes.
   void arrange();
+  // True while a window of the latest layout still waits for its frame (for
+  // a few seconds at most: without a window manager none comes).
+  bool awaitingFrames() const;
+  // Moves again each waiting window that has been framed since.
+  void moveFramedWindows();
 
   bool checkedDisplay_ = false;
   bool haveScreenArea_ = false;
   cv::Rect screenArea_;
   std::vector<Window> windows_;
+  std::chrono::steady_clock::time_point arrangedAt_;
 };
 
 }  // namespace suite
