@@ -5,8 +5,9 @@
 
 int main(int argc, char** argv) {
   // The tracker reports a source it cannot open with its own lines; the
-  // library's capture warnings about it would come on top of them.
-  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+  // library's capture warnings and errors about it (each backend it tries
+  // logs its own failure) would come on top of them.
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_FATAL);
   return suite::runGuarded(
       [&] {
         suite::HighGuiScreen screen;
