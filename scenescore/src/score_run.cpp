@@ -1,0 +1,240 @@
+#include "scenescore/score_run.hpp"
+
+#include "scenescore/confusion.hpp"
+#include "scenescore/model_runs.hpp"
+#include "scenescore/report.hpp"
+#include "scenescore/sequence.hpp"
+#include "scenescore/sweep_plot.hpp"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+
+namespace scenescore {
+
+const char* const kDefaultPlot = "scenescore.png";
+
+namespace {
+
+constexpr int kBadInput = 2;
+// Positional arguments after the eleventh are not read, as in the workbench.
+constexpr std::size_t kMaxPositional = 11;
+
+const char kUsage[] =
+    "usage: scenescore startcapture endcapture DIR [HighAvg LowAvg HighCB_Y LowCB_Y HighCB_U LowCB_U HighCB_V "
+    "LowCB_V]\n"
+    "                  [--csv] [--sweep [--plot FILE]]\n"
+    "Scores the workbench's average and codebook models (raw and cleaned masks) and the\n"
+    "library's MOG2 and KNN against the ground truth of DIR: input/in000001.jpg or .png ...,\n"
+    "groundtruth/gt000001.png ..., temporalROI.txt (first and last counted frame), optional\n"
+    "ROI.bmp. The numbers are those of scenelearn; frame k of the workbench is picture k + 1.\n"
+    "  --csv          print CSV instead of the table\n"
+    "  --sweep        score the average high factor and every codebook side set to 1 ... 15,\n"
+    "                 write a plot of F-measure (PNG) and print the best value of each\n"
+    "  --plot FILE    where --sweep writes the plot (default scenescore.png)\n";
+
+struct Options {
+  std::vector<std::string> positional;
+  bool csv = false;
+  bool sweep = false;
+  std::optional<std::string> plot;
+};
+
+// Why the command line cannot be used, or nothing.
+std::optional<std::string> readOptions(const std::vector<std::string>& args, Options& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) != 0) {
+      options.positional.push_back(a);
+    } else if (a == "--csv") {
+      options.csv = true;
+    } else if (a == "--sweep") {
+      options.sweep = true;
+    } else if (a == "--plot") {
+      if (i + 1 >= args.size()) return "--plot needs a file name";
+      options.plot = args[++i];
+    } else {
+      return "unknown option " + a;
+    }
+  }
+  if (options.positional.size() < 3) return "too few arguments";
+  if (options.plot && !options.sweep) return "--plot goes with --sweep";
+  if (options.plot) {
+    const std::string& p = *options.plot;
+    if (p.size() < 5 || p.compare(p.size() - 4, 4, ".png") != 0) return *options.plot + ": the plot is a .png file";
+  }
+  return std::nullopt;
+}
+
+// A number counts only when its first character is a digit.
+bool readNumber(const std::string& arg, int& value) {
+  if (arg.empty() || !std::isdigit(static_cast<unsigned char>(arg[0]))) return false;
+  value = std::atoi(arg.c_str());
+  return true;
+}
+
+ModelSettings readModelSettings(const std::vector<std::string>& positional) {
+  ModelSettings s;
+  const std::size_t count = std::min(positional.size(), kMaxPositional);
+  readNumber(positional[0], s.startCapture);
+  readNumber(positional[1], s.endCapture);
+  int* const sides[] = {&s.highSide[0], &s.lowSide[0], &s.highSide[1], &s.lowSide[1], &s.highSide[2], &s.lowSide[2]};
+  for (std::size_t i = 3; i < count; ++i) {
+    int value = 0;
+    if (!readNumber(positional[i], value)) continue;
+    if (i == 3) {
+      s.scaleHigh = static_cast<float>(value);
+    } else if (i == 4) {
+      s.scaleLow = static_cast<float>(value);
+    } else {
+      *sides[i - 5] = value;
+    }
+  }
+  return s;
+}
+
+// Counted frames before the first segmented one get the masks the workbench
+// shows then; worth a word, since they pull the figures down.
+void noteEarlyCountedFrames(const Sequence& sequence, const ModelSettings& settings, std::FILE* err) {
+  const int firstSegmented = std::max(settings.endCapture, 0) + 1;  // as a picture number
+  if (sequence.firstCounted() >= firstSegmented) return;
+  std::fprintf(err,
+               "scenescore: note: frames %d to %d are counted before the models segment (endcapture = %d); the "
+               "workbench's raw masks are all foreground and its cleaned masks empty there\n",
+               sequence.firstCounted(), std::min(firstSegmented - 1, sequence.lastCounted()), settings.endCapture);
+}
+
+std::vector<ModelRow> scoreModels(const Sequence& sequence, const ModelSettings& settings, std::FILE* err) {
+  WorkbenchModels workbench(settings);
+  ReferenceModel mog2(ReferenceModel::Kind::Mog2);
+  ReferenceModel knn(ReferenceModel::Kind::Knn);
+  Confusion counts[6];
+  Stopwatch scoring;
+  TruthLabels labels;
+  ProgressBar progress(err, sequence.lastCounted());
+  for (int number = 1; number <= sequence.lastCounted(); ++number) {
+    const cv::Mat frame = sequence.readFrame(number);
+    workbench.feed(frame, number - 1);
+    mog2.feed(frame);
+    knn.feed(frame);
+    if (sequence.counted(number)) {
+      labels.assign(sequence.readTruth(number), sequence.roi());
+      const cv::Mat* masks[] = {&workbench.averageRaw(), &workbench.averageCleaned(), &workbench.codeBookRaw(),
+                                &workbench.codeBookCleaned(), &mog2.mask(), &knn.mask()};
+      for (int m = 0; m < 6; ++m) labels.score(*masks[m], counts[m]);
+    }
+    progress.update(number);
+  }
+  progress.finish();
+  const double frames = sequence.lastCounted();
+  const double workbenchMs = workbench.milliseconds() / frames;
+  return {
+      {kAverageRaw, counts[0], workbenchMs},      {kAverageCleaned, counts[1], workbenchMs},
+      {kCodeBookRaw, counts[2], workbenchMs},     {kCodeBookCleaned, counts[3], workbenchMs},
+      {kMog2, counts[4], mog2.milliseconds() / frames}, {kKnn, counts[5], knn.milliseconds() / frames},
+  };
+}
+
+struct SweepRun {
+  SweepResult sweep;
+  std::vector<PlotReference> references;
+};
+
+SweepRun sweepModels(const Sequence& sequence, const ModelSettings& settings, std::FILE* err) {
+  WorkbenchModels workbench(settings);
+  ReferenceModel mog2(ReferenceModel::Kind::Mog2);
+  ReferenceModel knn(ReferenceModel::Kind::Knn);
+  constexpr int kSwept = 4;
+  const int steps = kSweepLast - kSweepFirst + 1;
+  std::vector<Confusion> counts(static_cast<std::size_t>(steps * kSwept));
+  Confusion mog2Counts, knnCounts;
+  TruthLabels labels;
+  ProgressBar progress(err, sequence.lastCounted());
+  for (int number = 1; number <= sequence.lastCounted(); ++number) {
+    const cv::Mat frame = sequence.readFrame(number);
+    workbench.feed(frame, number - 1);
+    mog2.feed(frame);
+    knn.feed(frame);
+    if (sequence.counted(number)) {
+      labels.assign(sequence.readTruth(number), sequence.roi());
+      for (int step = 0; step < steps; ++step) {
+        const int value = kSweepFirst + step;
+        if (workbench.segmenting()) workbench.resegment(frame, static_cast<float>(value), value);
+        const cv::Mat* masks[] = {&workbench.averageRaw(), &workbench.averageCleaned(), &workbench.codeBookRaw(),
+                                  &workbench.codeBookCleaned()};
+        for (int m = 0; m < kSwept; ++m) labels.score(*masks[m], counts[static_cast<std::size_t>(step * kSwept + m)]);
+      }
+      labels.score(mog2.mask(), mog2Counts);
+      labels.score(knn.mask(), knnCounts);
+    }
+    progress.update(number);
+  }
+  progress.finish();
+
+  SweepRun run;
+  run.sweep.parameter = "average high factor / codebook side (all channels)";
+  run.sweep.models = {std::string(kAverageRaw) + " (high factor)", std::string(kAverageCleaned) + " (high factor)",
+                      std::string(kCodeBookRaw) + " (side)", std::string(kCodeBookCleaned) + " (side)"};
+  for (int step = 0; step < steps; ++step) {
+    SweepPoint point;
+    point.value = kSweepFirst + step;
+    for (int m = 0; m < kSwept; ++m) {
+      point.fMeasures.push_back(figuresOf(counts[static_cast<std::size_t>(step * kSwept + m)]).fMeasure);
+    }
+    run.sweep.points.push_back(point);
+  }
+  run.references = {{kMog2, figuresOf(mog2Counts).fMeasure}, {kKnn, figuresOf(knnCounts).fMeasure}};
+  return run;
+}
+
+}  // namespace
+
+const char* scoreUsageText() { return kUsage; }
+
+int runScoreScene(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  Options options;
+  if (const auto problem = readOptions(args, options)) {
+    std::fprintf(err, "scenescore: %s\n%s", problem->c_str(), kUsage);
+    return kBadInput;
+  }
+  const ModelSettings settings = readModelSettings(options.positional);
+  const std::string& dir = options.positional[2];
+  try {
+    const Sequence sequence(dir);
+    noteEarlyCountedFrames(sequence, settings, err);
+    if (!options.sweep) {
+      const std::vector<ModelRow> rows = scoreModels(sequence, settings, err);
+      const std::string text = options.csv ? formatCsv(rows) : formatTable(rows);
+      std::fputs(text.c_str(), out);
+      return 0;
+    }
+    const SweepRun run = sweepModels(sequence, settings, err);
+    const std::string plotPath = options.plot.value_or(kDefaultPlot);
+    bool written = false;
+    try {
+      written = cv::imwrite(plotPath, drawSweepPlot(run.sweep, run.references));
+    } catch (const cv::Exception&) {
+      written = false;
+    }
+    if (!written) throw BadInput(plotPath + ": cannot write the plot");
+    std::string text = formatSweep(run.sweep, options.csv);
+    if (!options.csv) {
+      for (const PlotReference& r : run.references) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s (library defaults): F-measure %.4f\n", r.model.c_str(), r.fMeasure);
+        text += line;
+      }
+      text += formatSweepBest(run.sweep);
+      text += "plot: " + plotPath + "\n";
+    }
+    std::fputs(text.c_str(), out);
+    return 0;
+  } catch (const BadInput& e) {
+    std::fprintf(err, "scenescore: %s\n", e.what());
+    return kBadInput;
+  }
+}
+
+}  // namespace scenescore
