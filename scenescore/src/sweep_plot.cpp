@@ -13,7 +13,7 @@ constexpr int kWidth = 960;
 constexpr int kHeight = 600;
 // The frame of the plotting area inside the picture.
 constexpr int kLeft = 80;
-constexpr int kRight = 250;  // room for the legend
+constexpr int kRight = 220;  // room for the legend
 constexpr int kTop = 50;
 constexpr int kBottom = 70;
 constexpr int kFont = cv::FONT_HERSHEY_SIMPLEX;
@@ -90,7 +90,7 @@ cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>
   }
   cv::rectangle(plot, area, kBlack, 1);
 
-  centredText(plot, "F-measure against " + sweep.parameter, cv::Point(kWidth / 2, kTop / 2), 0.65, 1);
+  centredText(plot, "F-measure against the swept value", cv::Point(kWidth / 2, kTop / 2), 0.65, 1);
   centredText(plot, sweep.parameter, cv::Point(area.x + area.width / 2, kHeight - 22), kLabelScale);
   verticalText(plot, "F-measure", cv::Point(22, area.y + area.height / 2), kLabelScale);
 
