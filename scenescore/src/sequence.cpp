@@ -4,6 +4,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,12 +35,38 @@ bool isFile(const std::string& path) {
 
 std::string sizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
+// The library's reader prints its own complaint about a damaged header to
+// standard error; the program's one-line message says it instead.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 // The library's reader returns an empty picture for most bad files and
 // throws for some (a header claiming an enormous size); both are a BadInput.
 cv::Mat readPicture(const std::string& path, int flags) {
   if (!isFile(path)) throw BadInput(path + ": missing");
   cv::Mat picture;
   try {
+    const QuietStandardError quiet;
     picture = cv::imread(path, flags);
   } catch (const cv::Exception&) {
     picture.release();
@@ -48,7 +77,7 @@ cv::Mat readPicture(const std::string& path, int flags) {
 
 void readRange(const std::string& path, int frameCount, int& first, int& last) {
   std::ifstream in(path);
-  if (!in) throw BadInput(path + ": cannot be read");
+  if (!isFile(path) || !in) throw BadInput(path + ": cannot be read");
   std::stringstream text;
   text << in.rdbuf();
   long long a = 0, b = 0;
