@@ -20,8 +20,6 @@ const char* const kDefaultPlot = "scenescore.png";
 namespace {
 
 constexpr int kBadInput = 2;
-// Positional arguments after the eleventh are not read, as in the workbench.
-constexpr std::size_t kMaxPositional = 11;
 
 const char kUsage[] =
     "usage: scenescore startcapture endcapture DIR [HighAvg LowAvg HighCB_Y LowCB_Y HighCB_U LowCB_U HighCB_V "
@@ -67,33 +65,6 @@ std::optional<std::string> readOptions(const std::vector<std::string>& args, Opt
     if (p.size() < 5 || p.compare(p.size() - 4, 4, ".png") != 0) return *options.plot + ": the plot is a .png file";
   }
   return std::nullopt;
-}
-
-// A number counts only when its first character is a digit.
-bool readNumber(const std::string& arg, int& value) {
-  if (arg.empty() || !std::isdigit(static_cast<unsigned char>(arg[0]))) return false;
-  value = std::atoi(arg.c_str());
-  return true;
-}
-
-ModelSettings readModelSettings(const std::vector<std::string>& positional) {
-  ModelSettings s;
-  const std::size_t count = std::min(positional.size(), kMaxPositional);
-  readNumber(positional[0], s.startCapture);
-  readNumber(positional[1], s.endCapture);
-  int* const sides[] = {&s.highSide[0], &s.lowSide[0], &s.highSide[1], &s.lowSide[1], &s.highSide[2], &s.lowSide[2]};
-  for (std::size_t i = 3; i < count; ++i) {
-    int value = 0;
-    if (!readNumber(positional[i], value)) continue;
-    if (i == 3) {
-      s.scaleHigh = static_cast<float>(value);
-    } else if (i == 4) {
-      s.scaleLow = static_cast<float>(value);
-    } else {
-      *sides[i - 5] = value;
-    }
-  }
-  return s;
 }
 
 // Counted frames before the first segmented one get the masks the workbench

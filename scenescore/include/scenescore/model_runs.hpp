@@ -26,6 +26,10 @@ struct ModelSettings {
   int lowSide[3] = {10, 1, 1};                          // codebook low side per channel
 };
 
+// The settings from the positional arguments (at least three: start, end,
+// the folder; then the factors and the sides) by the workbench's rules.
+ModelSettings readModelSettings(const std::vector<std::string>& positional);
+
 // Row names, in the order of the table.
 extern const char* const kAverageRaw;
 extern const char* const kAverageCleaned;
