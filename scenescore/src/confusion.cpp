@@ -82,12 +82,24 @@ void TruthLabels::assign(const cv::Mat& truth, const cv::Mat& roi) {
   backgroundCount_ = cv::countNonZero(background_);
 }
 
-void TruthLabels::score(const cv::Mat& mask, Confusion& counts) {
-  cv::compare(mask, kMaskForeground, foreground_, cv::CMP_EQ);
-  cv::bitwise_and(foreground_, motion_, overlap_);
-  const int truePositives = cv::countNonZero(overlap_);
-  cv::bitwise_and(foreground_, background_, overlap_);
-  const int falsePositives = cv::countNonZero(overlap_);
+void TruthLabels::score(const cv::Mat& mask, Confusion& counts) const {
+  // One pass: the labels are 0 or 255, so (mask == 255) & label is 0 or 255
+  // and a sum of such bytes divided by 255 counts them; a row of up to 2^24
+  // pixels fits the 32-bit sums.
+  std::int64_t truePositives = 0, falsePositives = 0;
+  for (int y = 0; y < mask.rows; ++y) {
+    const uchar* m = mask.ptr<uchar>(y);
+    const uchar* motion = motion_.ptr<uchar>(y);
+    const uchar* background = background_.ptr<uchar>(y);
+    std::uint32_t tp = 0, fp = 0;
+    for (int x = 0; x < mask.cols; ++x) {
+      const uchar foreground = m[x] == kMaskForeground ? 0xFF : 0;
+      tp += static_cast<uchar>(foreground & motion[x]);
+      fp += static_cast<uchar>(foreground & background[x]);
+    }
+    truePositives += tp / 255;
+    falsePositives += fp / 255;
+  }
   counts.truePositives += truePositives;
   counts.falseNegatives += motionCount_ - truePositives;
   counts.falsePositives += falsePositives;

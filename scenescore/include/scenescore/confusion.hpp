@@ -59,7 +59,7 @@ class TruthLabels {
   // counts) or 8-bit one channel of the same size, 0 = not counted.
   void assign(const cv::Mat& truth, const cv::Mat& roi);
   // Adds the counts of `mask` (8-bit, one channel, the truth's size).
-  void score(const cv::Mat& mask, Confusion& counts);
+  void score(const cv::Mat& mask, Confusion& counts) const;
 
   int motionPixels() const { return motionCount_; }
   int backgroundPixels() const { return backgroundCount_; }
@@ -69,8 +69,6 @@ class TruthLabels {
   cv::Mat background_;  // 255 where counted and background
   int motionCount_ = 0;
   int backgroundCount_ = 0;
-  cv::Mat foreground_;  // scratch: the mask's foreground
-  cv::Mat overlap_;     // scratch
 };
 
 }  // namespace scenescore
