@@ -49,7 +49,7 @@ const Clip& clip() {
 
 // All six models, learned and warmed up on the learning frames.
 struct Models {
-  scenescore::WorkbenchModels workbench{scenescore::ModelSettings{}};
+  scenescore::WorkbenchModels workbench{scenelearn::WorkbenchSettings{}};
   scenescore::ReferenceModel mog2{scenescore::ReferenceModel::Kind::Mog2};
   scenescore::ReferenceModel knn{scenescore::ReferenceModel::Kind::Knn};
   int next = 0;

@@ -1,10 +1,5 @@
 #include "scenescore/model_runs.hpp"
 
-#include "background/avg_background.hpp"
-
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
 
 namespace scenescore {
 
@@ -15,61 +10,20 @@ const char* const kCodeBookCleaned = "codebook cleaned";
 const char* const kMog2 = "MOG2";
 const char* const kKnn = "KNN";
 
-namespace {
-
-// Positional arguments after the eleventh are not read, as in the workbench.
-constexpr std::size_t kMaxPositional = 11;
-
-// A number counts only when its first character is a digit.
-bool readNumber(const std::string& arg, int& value) {
-  if (arg.empty() || !std::isdigit(static_cast<unsigned char>(arg[0]))) return false;
-  value = std::atoi(arg.c_str());
-  return true;
-}
-
-}  // namespace
-
-ModelSettings readModelSettings(const std::vector<std::string>& positional) {
-  ModelSettings s;
-  const std::size_t count = std::min(positional.size(), kMaxPositional);
-  readNumber(positional[0], s.startCapture);
-  readNumber(positional[1], s.endCapture);
-  int* const sides[] = {&s.highSide[0], &s.lowSide[0], &s.highSide[1], &s.lowSide[1], &s.highSide[2], &s.lowSide[2]};
-  for (std::size_t i = 3; i < count; ++i) {
-    int value = 0;
-    if (!readNumber(positional[i], value)) continue;
-    if (i == 3) {
-      s.scaleHigh = static_cast<float>(value);
-    } else if (i == 4) {
-      s.scaleLow = static_cast<float>(value);
-    } else {
-      *sides[i - 5] = value;
-    }
-  }
-  return s;
-}
-
-WorkbenchModels::WorkbenchModels(const ModelSettings& settings) : settings_(settings) {}
-
-WorkbenchModels::~WorkbenchModels() { scenelearn::releaseFrameModels(images_); }
+WorkbenchModels::WorkbenchModels(const scenelearn::WorkbenchSettings& settings) : path_(settings) {}
 
 void WorkbenchModels::feed(const cv::Mat& frame, int number) {
   watch_.start();
-  if (number == 0) scenelearn::setUpFrameModels(frame, images_);
-  scenelearn::convertFrame(frame, images_);
-  if (settings_.startCapture <= number && number < settings_.endCapture) scenelearn::learnFrame(frame, images_);
-  if (number == settings_.endCapture) {
-    scenelearn::finishLearning(settings_.scaleHigh, settings_.scaleLow);
-    segmenting_ = true;
-  }
-  if (segmenting_) scenelearn::segmentFrame(frame, images_);
+  path_.process(frame, number, scenelearn::FrameVisit::kLearnable);
   watch_.stop();
+  segmenting_ = number >= path_.settings().endCapture;
 }
 
 void WorkbenchModels::resegment(const cv::Mat& frame, float scaleHigh, int side) {
-  (void)side;  // FIXME: the sides need the workbench's settings
-  background::avgScaleHigh(scaleHigh, 0);
-  scenelearn::segmentFrame(frame, images_);
+  path_.setScaleHigh(scaleHigh);
+  path_.setHighSide({side, side, side});
+  path_.setLowSide({side, side, side});
+  path_.segment(frame);
 }
 
 ReferenceModel::ReferenceModel(Kind kind)

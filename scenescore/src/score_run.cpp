@@ -9,8 +9,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include <cctype>
-#include <cstdlib>
+#include <algorithm>
 #include <optional>
 
 namespace scenescore {
@@ -69,7 +68,7 @@ std::optional<std::string> readOptions(const std::vector<std::string>& args, Opt
 
 // Counted frames before the first segmented one get the masks the workbench
 // shows then; worth a word, since they pull the figures down.
-void noteEarlyCountedFrames(const Sequence& sequence, const ModelSettings& settings, std::FILE* err) {
+void noteEarlyCountedFrames(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* err) {
   const int firstSegmented = std::max(settings.endCapture, 0) + 1;  // as a picture number
   if (sequence.firstCounted() >= firstSegmented) return;
   std::fprintf(err,
@@ -88,8 +87,10 @@ int runScoreScene(const std::vector<std::string>& args, std::FILE* out, std::FIL
     std::fprintf(err, "scenescore: %s\n%s", problem->c_str(), kUsage);
     return kBadInput;
   }
-  const ModelSettings settings = readModelSettings(options.positional);
-  const std::string& dir = options.positional[2];
+  // The workbench's own reading of its command line; the folder stands
+  // where it takes its file.
+  const scenelearn::WorkbenchSettings settings = scenelearn::readWorkbenchArguments(options.positional).settings;
+  const std::string& dir = settings.file;
   try {
     const Sequence sequence(dir);
     noteEarlyCountedFrames(sequence, settings, err);

@@ -5,7 +5,7 @@
 
 namespace scenescore {
 
-std::vector<ModelRow> scoreModels(const Sequence& sequence, const ModelSettings& settings, std::FILE* progress) {
+std::vector<ModelRow> scoreModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress) {
   WorkbenchModels workbench(settings);
   ReferenceModel mog2(ReferenceModel::Kind::Mog2);
   ReferenceModel knn(ReferenceModel::Kind::Knn);
@@ -35,7 +35,7 @@ std::vector<ModelRow> scoreModels(const Sequence& sequence, const ModelSettings&
   };
 }
 
-SweepRun sweepModels(const Sequence& sequence, const ModelSettings& settings, std::FILE* progress) {
+SweepRun sweepModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress) {
   WorkbenchModels workbench(settings);
   ReferenceModel mog2(ReferenceModel::Kind::Mog2);
   ReferenceModel knn(ReferenceModel::Kind::Knn);

@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScoreProgramTest, OtherNumbersScoreOtherwise) {
   const Outcome defaults = run({"1", "30", seq(), "--csv"});
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"1", "25", seq(), "--csv"}, {"1", "30", seq(), "0", "0", "--csv"}}) {
+       {std::vector<std::string>{"1", "25", seq(), "--csv"}, {"1", "30", seq(), "0", "0", "--csv"},
+        {"1", "30", seq(), "7", "6", "0", "0", "0", "0", "0", "0", "--csv"}}) {
     const Outcome o = run(args);
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(figuresOnly(o.out), figuresOnly(defaults.out)) << args[1] << " " << args.size();

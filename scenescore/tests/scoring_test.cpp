@@ -6,6 +6,7 @@
 
 #include "background/avg_background.hpp"
 #include "clipgen/clipgen.hpp"
+#include "scenelearn/settings.hpp"
 #include "scenelearn/workbench.hpp"
 #include "scenescore/confusion.hpp"
 #include "scenescore/sequence.hpp"
@@ -149,7 +150,7 @@ TEST_P(WorkbenchRowsTest, EqualWhatTheWorkbenchShows) {
   positional.insert(positional.begin() + 2, dir_.path());
   const scenescore::Sequence sequence(dir_.path());
   const std::vector<scenescore::ModelRow> rows =
-      scenescore::scoreModels(sequence, scenescore::readModelSettings(positional), nullptr);
+      scenescore::scoreModels(sequence, scenelearn::readWorkbenchArguments(positional).settings, nullptr);
   ASSERT_EQ(rows.size(), 6u);
   for (int m = 0; m < 4; ++m) {
     EXPECT_TRUE(sameCounts(shown[static_cast<std::size_t>(m)], rows[static_cast<std::size_t>(m)].counts))
@@ -161,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, WorkbenchRowsTest,
     ::testing::Values(WorkbenchCase{"Defaults", {"1", "30"}},
                       WorkbenchCase{"OtherWindowAndFactors", {"4", "26", "3", "2"}},
+                      WorkbenchCase{"OtherSides", {"1", "30", "7", "6", "0", "2", "4", "0", "2", "5"}},
                       // Counted frames 31 to 35 come before the first segmented frame 35.
                       WorkbenchCase{"SegmentingLate", {"1", "35"}}),
     [](const ::testing::TestParamInfo<WorkbenchCase>& info) { return info.param.name; });
@@ -171,7 +173,7 @@ TEST_F(ScoringTest, ReferenceRowsEqualTheSubtractorsRunDirectly) {
   const scenescore::Sequence sequence(dir_.path());
   cv::theRNG() = cv::RNG();
   const std::vector<scenescore::ModelRow> rows =
-      scenescore::scoreModels(sequence, scenescore::ModelSettings{}, nullptr);
+      scenescore::scoreModels(sequence, scenelearn::WorkbenchSettings{}, nullptr);
   cv::theRNG() = cv::RNG();
   ASSERT_EQ(rows.size(), 6u);
   cv::Ptr<cv::BackgroundSubtractor> mog2 = cv::createBackgroundSubtractorMOG2();
@@ -194,13 +196,13 @@ TEST_F(ScoringTest, ReferenceRowsEqualTheSubtractorsRunDirectly) {
 // The ROI picture removes pixels from every row alike.
 TEST_F(ScoringTest, RegionOfInterestRemovesItsPixels) {
   const scenescore::Sequence whole(dir_.path());
-  const std::vector<scenescore::ModelRow> all = scenescore::scoreModels(whole, scenescore::ModelSettings{}, nullptr);
+  const std::vector<scenescore::ModelRow> all = scenescore::scoreModels(whole, scenelearn::WorkbenchSettings{}, nullptr);
   background::testing::avgResetProcessState();
   cv::Mat roi = cv::Mat::zeros(60, 80, CV_8UC1);
   roi(cv::Rect(0, 0, 40, 60)).setTo(255);
   cv::imwrite(dir_.file("ROI.bmp"), roi);
   const scenescore::Sequence half(dir_.path());
-  const std::vector<scenescore::ModelRow> left = scenescore::scoreModels(half, scenescore::ModelSettings{}, nullptr);
+  const std::vector<scenescore::ModelRow> left = scenescore::scoreModels(half, scenelearn::WorkbenchSettings{}, nullptr);
   for (std::size_t m = 0; m < all.size(); ++m) {
     const Confusion& a = all[m].counts;
     const Confusion& l = left[m].counts;

@@ -4,7 +4,8 @@
 //     own frame path (conversion, learning window, factors, sides, cleanup);
 //   the library's MOG2 and KNN subtractors with their default settings.
 
-#include "scenelearn/workbench.hpp"
+#include "scenelearn/frame_path.hpp"
+#include "scenelearn/settings.hpp"
 
 #include <opencv2/core.hpp>
 #include <opencv2/video/background_segm.hpp>
@@ -14,21 +15,6 @@
 #include <vector>
 
 namespace scenescore {
-
-// The workbench's settings that decide its masks (the numbers of its
-// command line).
-struct ModelSettings {
-  int startCapture = scenelearn::kDefaultStartCapture;  // first learned frame, 0-based
-  int endCapture = scenelearn::kDefaultEndCapture;      // first segmented frame, 0-based
-  float scaleHigh = scenelearn::kDefaultScaleHigh;      // average model's high factor
-  float scaleLow = scenelearn::kDefaultScaleLow;        // average model's low factor
-  int highSide[3] = {3, 1, 1};                          // codebook high side per channel
-  int lowSide[3] = {10, 1, 1};                          // codebook low side per channel
-};
-
-// The settings from the positional arguments (at least three: start, end,
-// the folder; then the factors and the sides) by the workbench's rules.
-ModelSettings readModelSettings(const std::vector<std::string>& positional);
 
 // Row names, in the order of the table.
 extern const char* const kAverageRaw;
@@ -50,38 +36,37 @@ class Stopwatch {
   std::chrono::steady_clock::duration total_{};
 };
 
-// The workbench's two models. They live in the workbench's module state, so
-// only one object exists at a time.
+// The workbench's two models on the workbench's own frame path. The average
+// model is process-level state, so only one object exists at a time.
 class WorkbenchModels {
  public:
-  explicit WorkbenchModels(const ModelSettings& settings);
-  ~WorkbenchModels();
-  WorkbenchModels(const WorkbenchModels&) = delete;
-  WorkbenchModels& operator=(const WorkbenchModels&) = delete;
+  explicit WorkbenchModels(const scenelearn::WorkbenchSettings& settings);
 
   // The workbench's frame `number` (0-based; frames come in order, all of
-  // one size): set-up on frame 0, conversion, learning inside the window,
-  // finishing on the end frame, segmentation from it on.
+  // one size), as a running workbench visits it: set-up on frame 0,
+  // conversion, learning inside the window, finishing on the end frame,
+  // segmentation from it on.
   void feed(const cv::Mat& frame, int number);
   // Segments the frame last fed again with the average model's high factor
   // `scaleHigh` and every codebook side (high and low, all channels) set to
   // `side`. Only from the end frame on.
   void resegment(const cv::Mat& frame, float scaleHigh, int side);
   bool segmenting() const { return segmenting_; }
+  const scenelearn::WorkbenchSettings& settings() const { return path_.settings(); }
 
   // Before the end frame the raw masks are all 255 and the cleaned ones 0,
   // as the workbench shows them.
-  const cv::Mat& averageRaw() const { return images_.maskAvg; }
-  const cv::Mat& averageCleaned() const { return images_.maskAvgClean; }
-  const cv::Mat& codeBookRaw() const { return images_.maskCodeBook; }
-  const cv::Mat& codeBookCleaned() const { return images_.maskCodeBookClean; }
+  const cv::Mat& averageRaw() const { return path_.images().maskAvg; }
+  const cv::Mat& averageCleaned() const { return path_.images().maskAvgClean; }
+  const cv::Mat& codeBookRaw() const { return path_.images().maskCodeBook; }
+  const cv::Mat& codeBookCleaned() const { return path_.images().maskCodeBookClean; }
 
-  // Time spent in the frame path, both models together.
+  // Time spent in feed(): the frame path runs both models and both cleanups
+  // together, so this is their common time.
   double milliseconds() const { return watch_.milliseconds(); }
 
  private:
-  ModelSettings settings_;
-  scenelearn::FrameImages images_;
+  scenelearn::FramePath path_;
   bool segmenting_ = false;
   Stopwatch watch_;
 };

@@ -14,7 +14,7 @@ namespace scenescore {
 
 // The six rows of the table, in its order. `progress` gets the bar when it
 // is a terminal (may be null). Throws BadInput for a bad frame or truth.
-std::vector<ModelRow> scoreModels(const Sequence& sequence, const ModelSettings& settings, std::FILE* progress);
+std::vector<ModelRow> scoreModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress);
 
 // The sweep: the workbench's four masks with the value v = kSweepFirst ...
 // kSweepLast as the average high factor and as every codebook side, learned
@@ -23,6 +23,6 @@ struct SweepRun {
   SweepResult sweep;
   std::vector<PlotReference> references;
 };
-SweepRun sweepModels(const Sequence& sequence, const ModelSettings& settings, std::FILE* progress);
+SweepRun sweepModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress);
 
 }  // namespace scenescore
