@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -18,6 +19,9 @@ struct FiguresCase {
   Confusion counts;  // TP, FP, FN, TN
   Figures expected;  // NaN where a denominator is 0
 };
+
+// Test output names the case, not its bytes.
+void PrintTo(const FiguresCase& c, std::ostream* os) { *os << c.name; }
 
 const double kNaN = std::nan("");
 
@@ -68,6 +72,8 @@ struct ValueCase {
   Confusion ifForeground;  // the counts a mask pixel of 255 adds
   Confusion ifBackground;  // the counts a mask pixel of 0 adds
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class ValueRuleTest : public ::testing::TestWithParam<ValueCase> {};
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,9 @@ struct SameAsDefaultCase {
   std::vector<std::string> args;  // with "SEQ" for the folder
 };
 
+// Test output names the case, not its bytes.
+void PrintTo(const SameAsDefaultCase& c, std::ostream* os) { *os << c.name; }
+
 class ScoreArgumentTest : public ScoreProgramTest, public ::testing::WithParamInterface<SameAsDefaultCase> {};
 
 TEST_P(ScoreArgumentTest, ScoresLikeTheDefaults) {
@@ -212,6 +216,8 @@ struct UsageCase {
   std::string message;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
 class ScoreUsageTest : public ScoreProgramTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(ScoreUsageTest, PrintsTheUsage) {
@@ -241,6 +247,8 @@ struct BadInputCase {
   std::function<void(const std::string& seq)> damage;
   std::string message;  // the line after "scenescore: SEQ/" (after "SEQ" when it starts with ':')
 };
+
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 

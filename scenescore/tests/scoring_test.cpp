@@ -21,6 +21,7 @@
 #include <opencv2/video/background_segm.hpp>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,9 @@ struct WorkbenchCase {
   std::string name;
   std::vector<std::string> numbers;  // the arguments around the file: start, end, then factors and sides
 };
+
+// Test output names the case, not its bytes.
+void PrintTo(const WorkbenchCase& c, std::ostream* os) { *os << c.name; }
 
 class WorkbenchRowsTest : public ScoringTest, public ::testing::WithParamInterface<WorkbenchCase> {};
 
