@@ -10,6 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool
   fonts-nanum
+  qttranslations5-l10n libxcb1-dev
 )
 
 missing=()
