@@ -10,7 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool
   fonts-nanum
-  qttranslations5-l10n libxcb1-dev
+  qttranslations5-l10n libxcb1-dev openbox wmctrl
 )
 
 missing=()

@@ -51,17 +51,6 @@ class ToolkitMessageBox : public MessageBoxPresenter {
   }
 };
 
-// The toolkit's file dialog keeps its history, last folder and column
-// widths in the user's "QtProject" settings and reads them back next time.
-// The program keeps no state between runs, so the settings folders are put
-// where no file can be: /dev/null is not a folder, so nothing is read from
-// there and every write fails quietly.
-void keepNoToolkitSettings() {
-  const QString nowhere = QStringLiteral("/dev/null");
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
-  QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, nowhere);
-}
-
 // Qt's translations of its own texts, by the primary language of a
 // resource language identifier (its low ten bits).
 struct ToolkitLanguage {
@@ -130,6 +119,14 @@ int runApplication(int argc, char** argv) {
   if (!app->InitInstance()) return app->ExitInstance();
   QApplication::exec();
   return app->ExitInstance();
+}
+
+// /dev/null is not a folder: nothing is read from "there" and every write
+// fails quietly.
+void keepNoToolkitSettings() {
+  const QString nowhere = QStringLiteral("/dev/null");
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+  QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, nowhere);
 }
 
 bool installToolkitTranslation() {

@@ -67,6 +67,13 @@ int runApplication(int argc, char** argv);
 // translation was installed (the texts then stay English).
 bool installToolkitTranslation();
 
+// The toolkit's file dialog keeps its history, last folder and column
+// widths in the user's "QtProject" settings and reads them back next time.
+// The programs keep no state between runs, so this points the toolkit's
+// settings folders where no file can be made. Call before any settings are
+// used (runApplication does).
+void keepNoToolkitSettings();
+
 // Registration of the common control classes; the toolkit has them all, so
 // this only checks the structure's size.
 struct CommonControlsInit {
