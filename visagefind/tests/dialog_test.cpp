@@ -734,11 +734,12 @@ QStringList labelTexts(const QWidget* box) {
 
 TEST_F(DialogTest, ToolkitDialogsSpeakKorean) {
   ASSERT_TRUE(dialogkit::installToolkitTranslation()) << "Qt's Korean translation (qttranslations5-l10n) is missing";
-  // The toolkit's own file dialog and message box, not the scripted ones.
-  dialogkit::setFileChooser(nullptr);
-  dialogkit::setMessageBoxPresenter(nullptr);
   CVisageFindDlg dialog;
   runModal(dialog, [&] {
+    // The toolkit's own file dialog and message box from here on, not the
+    // scripted ones.
+    dialogkit::setFileChooser(nullptr);
+    dialogkit::setMessageBoxPresenter(nullptr);
     bool sawFiles = false;
     QTimer::singleShot(0, [&] {
       auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());

@@ -106,6 +106,8 @@ int runApplication(int argc, char** argv) {
     return app->ExitInstance();
   }
   keepNoToolkitSettings();
+  // No application display name is set: the toolkit would append it to
+  // every window title, and the titles are the resources' own.
   QApplication toolkit(argc, argv);
   installToolkitTranslation();  // without Qt's translation files its texts stay English
   try {
@@ -114,8 +116,6 @@ int runApplication(int argc, char** argv) {
   } catch (const std::logic_error&) {
     // A program without resources still runs.
   }
-  // No application display name: the toolkit would append it to every
-  // window title, and the titles are the resources' own.
   if (!app->InitInstance()) return app->ExitInstance();
   QApplication::exec();
   return app->ExitInstance();
