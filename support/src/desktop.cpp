@@ -34,9 +34,8 @@ bool placeFrameAt(const std::string& title, cv::Point at) {
   for (QWindow* window : QGuiApplication::topLevelWindows()) {
     if (!window->isVisible() || window->title() != wanted) continue;
     if (window->frameMargins().isNull()) return false;
-    // Straight to the window: the library's move compares the position with
-    // the picture's and does nothing when a window placed before it was
-    // framed has its picture there.
+    // Straight to the toolkit's window: the library's move does nothing
+    // when asked for the position the window already reports.
     window->setFramePosition(QPoint(at.x, at.y));
     return true;
   }

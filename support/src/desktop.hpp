@@ -14,8 +14,10 @@ namespace suite {
 std::string displayProblem();
 
 // Once the window manager has framed the visible window titled `title`,
-// puts the frame's top-left corner at `at` and returns true; false (and
-// nothing done) before that, and always without a window manager.
+// asks the toolkit to place it at `at` again and returns true; false (and
+// nothing done) before that, and always without a window manager. Placed
+// this way, every window lands the same way, whichever was framed before
+// the program's first move and whichever after.
 bool placeFrameAt(const std::string& title, cv::Point at);
 
 // The primary screen's usable area (without panels) as the toolkit gives it

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace suite {
@@ -155,16 +156,16 @@ void HighGuiScreen::showImage(const std::string& title, const cv::Mat& image) {
 // waitKeyEx, not waitKey: the latter keeps only the low byte, which makes
 // Left look like 'Q'.
 int HighGuiScreen::waitKey(int delayMs) {
-  // A window moved before the window manager framed it has its picture, not
-  // its frame, at the position asked for; once framed it is moved again, so
-  // that all windows end up placed the same way. The wait is cut into short
-  // slices until then.
+  // A window moved before the window manager framed it may land otherwise
+  // than one moved after; once framed it is placed again, so that the
+  // windows of a row line up. The wait is cut into short slices until then
+  // (0 or less: no time limit, as the library reads it).
   while (awaitingFrames()) {
-    const int slice = delayMs == 0 ? kFramingSliceMs : std::min(delayMs, kFramingSliceMs);
+    const int slice = delayMs <= 0 ? kFramingSliceMs : std::min(delayMs, kFramingSliceMs);
     const int key = cv::waitKeyEx(slice);
     moveFramedWindows();
     if (key != -1) return key;
-    if (delayMs != 0) {
+    if (delayMs > 0) {
       delayMs -= slice;
       if (delayMs <= 0) return -1;
     }

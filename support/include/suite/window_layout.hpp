@@ -13,11 +13,12 @@
 namespace suite {
 
 // Room for what the window manager adds round a picture. A position given
-// to the toolkit lands on the frame's top-left corner once the window
-// manager has framed the window, but on the picture's before that (the two
-// race at start-up). Each window therefore gets a cell with room for the
-// largest expected decoration twice over, and is moved to the cell's corner
-// plus the decoration's left and top: either way its frame stays in the cell.
+// to the toolkit lands on the frame's top-left corner or on the picture's,
+// depending on whether the window manager had framed the window yet (the
+// two race at start-up). Each window therefore gets a cell with room for
+// the largest expected decoration twice over, and is moved to the cell's
+// corner plus the decoration's left and top: either way its frame stays in
+// the cell.
 struct LayoutSpacing {
   int gap = 8;        // pixels between neighbouring cells, across and down
   int border = 4;     // largest expected border of a frame, each side
