@@ -1,9 +1,16 @@
 #include "background/avg_background.hpp"
 
+#include <opencv2/core/utility.hpp>
+
+#include <algorithm>
 #include <cmath>
 
 namespace background {
 namespace {
+
+// Rows per stripe of the per-pixel passes: large enough that a stripe of a
+// small frame is not worth less than the hand-over to a thread.
+constexpr int kRowsPerStripe = 16;
 
 // One model set per camera.
 struct ModelSet {
@@ -32,6 +39,17 @@ void checkFrame(const cv::Mat& frame, const ModelSet& set) {
   CV_Assert(frame.type() == CV_8UC3 && frame.size() == set.meanImage.size());
 }
 
+// Runs fn(top, bottom) over horizontal stripes of `rows` rows on the
+// library's threads (cv::setNumThreads). Every pixel's result depends on
+// that pixel alone, so the stripes write disjoint rows and the result is the
+// same for any number of threads; with one thread fn sees all rows at once.
+template <typename Fn>
+void forEachStripe(int rows, Fn&& fn) {
+  cv::parallel_for_(
+      cv::Range(0, rows), [&](const cv::Range& stripe) { fn(stripe.start, stripe.end); },
+      std::max(1, rows / kRowsPerStripe));
+}
+
 }  // namespace
 
 void avgAllocate(const cv::Mat& frame) {
@@ -56,24 +74,25 @@ void avgLearnFrame(const cv::Mat& frame, int cameraIndex) {
   // One pass does what convert-to-float, accumulate, absolute difference,
   // accumulate and copy do one after another, with the same float arithmetic.
   const bool accumulate = !s.firstFrame;
-  const int rows = frame.rows;
   const int values = frame.cols * 3;
-  for (int y = 0; y < rows; ++y) {
-    const uchar* src = frame.ptr<uchar>(y);
-    float* mean = set.meanImage.ptr<float>(y);
-    float* diff = set.meanDiffImage.ptr<float>(y);
-    float* prev = set.previousFrame.ptr<float>(y);
-    if (accumulate) {
-      for (int i = 0; i < values; ++i) {
-        const float value = static_cast<float>(src[i]);
-        mean[i] += value;
-        diff[i] += std::fabs(value - prev[i]);
-        prev[i] = value;
+  forEachStripe(frame.rows, [&](int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      const uchar* src = frame.ptr<uchar>(y);
+      float* mean = set.meanImage.ptr<float>(y);
+      float* diff = set.meanDiffImage.ptr<float>(y);
+      float* prev = set.previousFrame.ptr<float>(y);
+      if (accumulate) {
+        for (int i = 0; i < values; ++i) {
+          const float value = static_cast<float>(src[i]);
+          mean[i] += value;
+          diff[i] += std::fabs(value - prev[i]);
+          prev[i] = value;
+        }
+      } else {
+        for (int i = 0; i < values; ++i) prev[i] = static_cast<float>(src[i]);
       }
-    } else {
-      for (int i = 0; i < values; ++i) prev[i] = static_cast<float>(src[i]);
     }
-  }
+  });
   if (accumulate) set.learnCount += 1.0f;
   s.firstFrame = false;
 }
@@ -112,20 +131,22 @@ void avgForeground(const cv::Mat& frame, cv::Mat& mask, int cameraIndex) {
   // Per channel: inside the band when lower <= value < upper. The three
   // results are ORed and the OR is inverted: foreground only when every
   // channel is outside its band.
-  for (int y = 0; y < frame.rows; ++y) {
-    const uchar* src = frame.ptr<uchar>(y);
-    const float* upper = set.upperImage.ptr<float>(y);
-    const float* lower = set.lowerImage.ptr<float>(y);
-    uchar* out = mask.ptr<uchar>(y);
-    for (int x = 0; x < frame.cols; ++x) {
-      const int i = 3 * x;
-      const float v0 = src[i], v1 = src[i + 1], v2 = src[i + 2];
-      const bool inside = (lower[i] <= v0) & (v0 < upper[i]);
-      const bool inside1 = (lower[i + 1] <= v1) & (v1 < upper[i + 1]);
-      const bool inside2 = (lower[i + 2] <= v2) & (v2 < upper[i + 2]);
-      out[x] = (inside | inside1 | inside2) ? 0 : 255;
+  forEachStripe(frame.rows, [&](int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      const uchar* src = frame.ptr<uchar>(y);
+      const float* upper = set.upperImage.ptr<float>(y);
+      const float* lower = set.lowerImage.ptr<float>(y);
+      uchar* out = mask.ptr<uchar>(y);
+      for (int x = 0; x < frame.cols; ++x) {
+        const int i = 3 * x;
+        const float v0 = src[i], v1 = src[i + 1], v2 = src[i + 2];
+        const bool inside = (lower[i] <= v0) & (v0 < upper[i]);
+        const bool inside1 = (lower[i + 1] <= v1) & (v1 < upper[i + 1]);
+        const bool inside2 = (lower[i + 2] <= v2) & (v2 < upper[i + 2]);
+        out[x] = (inside | inside1 | inside2) ? 0 : 255;
+      }
     }
-  }
+  });
 }
 
 void avgFree() {

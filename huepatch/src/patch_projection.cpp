@@ -1,5 +1,7 @@
 #include "huepatch/patch_projection.hpp"
 
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -38,6 +40,10 @@ namespace {
 constexpr int kBins = kHueBins * kSatBins;  // 256, hue-major like the matrix
 constexpr int kGroups = kBins / 4;
 constexpr uint16_t kOutside = kBins;  // pseudo-bin of pixels outside the ranges
+// Work split for the library's threads (cv::setNumThreads): picture rows or
+// columns per stripe when binning, result rows per band when sliding.
+constexpr int kRowsPerStripe = 16;
+constexpr int kPatchRowsPerBand = 8;
 
 // Bin of each 8-bit value along one axis, computed as the library's lookup
 // table does it: floor(v * bins / (high - low) - low * bins / (high - low)),
@@ -75,22 +81,34 @@ BinColumns binColumnsOf(const HueSatPlanes& planes) {
   columns.rows = rows;
   columns.bin.resize(static_cast<size_t>(rows) * cols);
   columns.runEnd.resize(columns.bin.size());
-  for (int y = 0; y < rows; ++y) {
-    const uchar* h = planes.hue.ptr<uchar>(y);
-    const uchar* s = planes.sat.ptr<uchar>(y);
-    for (int x = 0; x < cols; ++x) {
-      const int hb = hueTable[h[x]];
-      const int sb = satTable[s[x]];
-      columns.bin[static_cast<size_t>(x) * rows + y] =
-          (hb < 0 || sb < 0) ? kOutside : static_cast<uint16_t>(hb * kSatBins + sb);
-    }
-  }
-  for (int x = 0; x < cols; ++x) {
-    const uint16_t* bin = columns.binColumn(x);
-    int* end = columns.runEnd.data() + static_cast<size_t>(x) * rows;
-    end[rows - 1] = rows;
-    for (int y = rows - 2; y >= 0; --y) end[y] = bin[y] == bin[y + 1] ? end[y + 1] : y + 1;
-  }
+  // Rows for the bins, columns for the runs: each stripe writes only its own
+  // entries.
+  cv::parallel_for_(
+      cv::Range(0, rows),
+      [&](const cv::Range& stripe) {
+        for (int y = stripe.start; y < stripe.end; ++y) {
+          const uchar* h = planes.hue.ptr<uchar>(y);
+          const uchar* s = planes.sat.ptr<uchar>(y);
+          for (int x = 0; x < cols; ++x) {
+            const int hb = hueTable[h[x]];
+            const int sb = satTable[s[x]];
+            columns.bin[static_cast<size_t>(x) * rows + y] =
+                (hb < 0 || sb < 0) ? kOutside : static_cast<uint16_t>(hb * kSatBins + sb);
+          }
+        }
+      },
+      std::max(1, rows / kRowsPerStripe));
+  cv::parallel_for_(
+      cv::Range(0, cols),
+      [&](const cv::Range& stripe) {
+        for (int x = stripe.start; x < stripe.end; ++x) {
+          const uint16_t* bin = columns.binColumn(x);
+          int* end = columns.runEnd.data() + static_cast<size_t>(x) * rows;
+          end[rows - 1] = rows;
+          for (int y = rows - 2; y >= 0; --y) end[y] = bin[y] == bin[y + 1] ? end[y + 1] : y + 1;
+        }
+      },
+      std::max(1, cols / kRowsPerStripe));
   return columns;
 }
 
@@ -242,30 +260,38 @@ void slide(const BinColumns& columns, cv::Size patch, const Model& model, double
     return static_cast<float>(Compare(counts, scale, model));
   };
 
-  PatchCounts rowStart;
-  for (int x = 0; x < patch.width; ++x) {
-    moveSegment(rowStart.count, columns.binColumn(x), columns.runColumn(x), 0, patch.height, +1);
-  }
-  for (int y = 0; y < result.rows; ++y) {
-    if (y > 0) {
-      // Row y - 1 leaves the first patch of the row, row y - 1 + height enters.
-      for (int x = 0; x < patch.width; ++x) {
-        const uint16_t* bin = columns.binColumn(x);
-        --rowStart.count[bin[y - 1]];
-        ++rowStart.count[bin[y - 1 + patch.height]];
+  // Bands of result rows on the library's threads. A band counts its first
+  // patch afresh and slides from there; counts are integers, so every patch
+  // gets the same counts, and hence the same value, as in one pass from the
+  // top.
+  auto band = [&](const cv::Range& rows) {
+    PatchCounts rowStart;
+    for (int x = 0; x < patch.width; ++x) {
+      moveSegment(rowStart.count, columns.binColumn(x), columns.runColumn(x), rows.start, rows.start + patch.height,
+                  +1);
+    }
+    for (int y = rows.start; y < rows.end; ++y) {
+      if (y > rows.start) {
+        // Row y - 1 leaves the first patch of the row, row y - 1 + height enters.
+        for (int x = 0; x < patch.width; ++x) {
+          const uint16_t* bin = columns.binColumn(x);
+          --rowStart.count[bin[y - 1]];
+          ++rowStart.count[bin[y - 1 + patch.height]];
+        }
+      }
+      PatchCounts counts = rowStart;
+      float* out = result.ptr<float>(y);
+      out[0] = value(counts);
+      for (int x = 1; x < result.cols; ++x) {
+        // Column x - 1 leaves the patch, column x - 1 + width enters it.
+        moveSegment(counts.count, columns.binColumn(x - 1), columns.runColumn(x - 1), y, y + patch.height, -1);
+        moveSegment(counts.count, columns.binColumn(x - 1 + patch.width), columns.runColumn(x - 1 + patch.width), y,
+                    y + patch.height, +1);
+        out[x] = value(counts);
       }
     }
-    PatchCounts counts = rowStart;
-    float* out = result.ptr<float>(y);
-    out[0] = value(counts);
-    for (int x = 1; x < result.cols; ++x) {
-      // Column x - 1 leaves the patch, column x - 1 + width enters it.
-      moveSegment(counts.count, columns.binColumn(x - 1), columns.runColumn(x - 1), y, y + patch.height, -1);
-      moveSegment(counts.count, columns.binColumn(x - 1 + patch.width), columns.runColumn(x - 1 + patch.width), y,
-                  y + patch.height, +1);
-      out[x] = value(counts);
-    }
-  }
+  };
+  cv::parallel_for_(cv::Range(0, result.rows), band, std::max(1, result.rows / kPatchRowsPerBand));
 }
 
 }  // namespace

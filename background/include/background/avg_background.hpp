@@ -16,6 +16,10 @@
 // The very first avgLearnFrame call of the process only seeds the previous
 // frame: it enters neither sum and is not counted. The flag that marks it is
 // never set again, not even by avgFree followed by avgAllocate.
+//
+// Learning and classification run in horizontal stripes on the library's
+// threads (cv::setNumThreads); the calls themselves return only when every
+// stripe is done, and the results are the same for any number of threads.
 
 #include <opencv2/core.hpp>
 

@@ -8,7 +8,7 @@
 // with `apt-get download python3-skimage` into a temporary folder. The
 // cascade is read from the working folder (run it from the build's bin/).
 #include "ratio_reporter.hpp"
-#include "sample_photo.hpp"
+#include "testkit/sample_photo.hpp"
 #include "testkit/temp_dir.hpp"
 #include "visagefind/face_detection.hpp"
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     photoPath = given;
   } else {
     fetchDir = std::make_unique<testkit::TempDir>();
-    const visagefind_test::FetchedPhoto photo = visagefind_test::fetchAstronaut(fetchDir->path());
+    const testkit::FetchedPhoto photo = testkit::fetchAstronaut(fetchDir->path());
     if (!photo.error.empty()) {
       std::fprintf(stderr, "face_bench: %s\nSet VISAGEFIND_BENCH_PHOTO to the photograph's path instead.\n",
                    photo.error.c_str());
