@@ -7,7 +7,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <limits>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -157,6 +159,54 @@ TEST_F(AvgBackgroundTest, FactorsMoveTheBounds) {
     avgScaleHigh(c.high, 0);
     avgScaleLow(c.low, 0);
     EXPECT_EQ(classify(c.value), c.expected) << c.name;
+  }
+}
+
+// Every byte value against every pixel's bands, for factors that put the
+// bounds between integers, on integers (the model of no learned frames has
+// mean 0 and mean difference 1), beyond the byte range, crossed, infinite
+// or NaN: foreground exactly when each channel's value v fails
+// lower <= v < upper on the float bounds.
+TEST_F(AvgBackgroundTest, ClassificationFollowsTheFloatBoundsForEveryByteValue) {
+  const cv::Size size(16, 12);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::pair<float, float> factors[] = {{7.0f, 6.0f},   {0.37f, 0.61f}, {0.0f, 0.0f}, {-2.0f, -3.0f},
+                                             {1e30f, 1e30f}, {inf, inf},     {nan, 1.0f},  {1.0f, -inf},
+                                             {255.0f, 0.0f}, {256.0f, -255.0f}, {0.5f, 0.5f}};
+  for (int learned : {7, 0}) {
+    cv::RNG rng(9);
+    background::testing::avgResetProcessState();
+    avgAllocate(cv::Mat(size, CV_8UC3));
+    for (int i = 0; i < learned; ++i) {
+      cv::Mat f(size, CV_8UC3);
+      rng.fill(f, cv::RNG::UNIFORM, 0, 256);
+      avgLearnFrame(f, 0);
+    }
+    avgFinishLearning();
+    for (const auto& [high, low] : factors) {
+      SCOPED_TRACE(::testing::Message() << learned << " frames learned, high " << high << ", low " << low);
+      avgScaleHigh(high, 0);
+      avgScaleLow(low, 0);
+      const cv::Mat& upper = background::testing::avgUpperImage();
+      const cv::Mat& lower = background::testing::avgLowerImage();
+      int wrong = 0;
+      for (int v = 0; v < 256; ++v) {
+        cv::Mat mask;
+        avgForeground(cv::Mat(size, CV_8UC3, cv::Scalar::all(v)), mask, 0);
+        for (int y = 0; y < size.height; ++y) {
+          for (int x = 0; x < size.width; ++x) {
+            bool inside = false;
+            for (int c = 0; c < 3; ++c) {
+              const float u = upper.at<cv::Vec3f>(y, x)[c], l = lower.at<cv::Vec3f>(y, x)[c];
+              inside = inside || (l <= static_cast<float>(v) && static_cast<float>(v) < u);
+            }
+            wrong += mask.at<uchar>(y, x) != (inside ? 0 : 255);
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
   }
 }
 

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     fetchDir = std::make_unique<testkit::TempDir>();
     const testkit::FetchedPhoto photo = testkit::fetchAstronaut(fetchDir->path());
     if (!photo.error.empty()) {
-      std::fprintf(stderr, "face_bench: %s\nSet VISAGEFIND_BENCH_PHOTO to the photograph's path instead.\n",
+      std::fprintf(stderr, "visagefind_bench: %s\nSet VISAGEFIND_BENCH_PHOTO to the photograph's path instead.\n",
                    photo.error.c_str());
       return 1;
     }
@@ -79,12 +79,12 @@ int main(int argc, char** argv) {
   }
   g_photo = cv::imread(photoPath, cv::IMREAD_COLOR);
   if (g_photo.empty()) {
-    std::fprintf(stderr, "face_bench: cannot read %s as a picture\n", photoPath.c_str());
+    std::fprintf(stderr, "visagefind_bench: cannot read %s as a picture\n", photoPath.c_str());
     return 1;
   }
   g_cascade = visagefind::LoadFaceCascade();
   if (g_cascade == nullptr) {
-    std::fprintf(stderr, "face_bench: no readable %s in the working folder (run from the build's bin/)\n",
+    std::fprintf(stderr, "visagefind_bench: no readable %s in the working folder (run from the build's bin/)\n",
                  visagefind::kFaceCascadeFile);
     return 1;
   }

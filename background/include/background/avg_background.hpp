@@ -67,6 +67,9 @@ void avgResetProcessState();
 // The model's images of camera 0 (CV_32FC3) and its frame count, for tests.
 const cv::Mat& avgMeanImage();
 const cv::Mat& avgMeanDiffImage();
+// The bounds of the background band (CV_32FC3): upper excluded, lower included.
+const cv::Mat& avgUpperImage();
+const cv::Mat& avgLowerImage();
 float avgLearnCount();
 }  // namespace testing
 

@@ -57,4 +57,13 @@ void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshol
 // process start, so each test begins from an empty state.
 void resetMotionState();
 
+namespace testing {
+// The work images after the latest call: the motion history (seconds), the
+// gradient validity mask (8-bit, 0 or 255) and the gradient orientation
+// (degrees).
+const cv::Mat& motionHistory();
+const cv::Mat& gradientMask();
+const cv::Mat& gradientOrientation();
+}  // namespace testing
+
 }  // namespace trailsense
