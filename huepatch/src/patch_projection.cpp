@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,9 @@ constexpr uint16_t kOutside = kBins;  // pseudo-bin of pixels outside the ranges
 // columns per stripe when binning, result rows per band when sliding.
 constexpr int kRowsPerStripe = 16;
 constexpr int kPatchRowsPerBand = 8;
+// A column segment is walked run by run when it has fewer than one run per
+// this many pixels; otherwise pixel by pixel.
+constexpr int kRunsPerPixelWalk = 6;
 
 // Bin of each 8-bit value along one axis, computed as the library's lookup
 // table does it: floor(v * bins / (high - low) - low * bins / (high - low)),
@@ -66,9 +70,15 @@ struct BinColumns {
   int rows = 0;
   std::vector<uint16_t> bin;  // bin[x * rows + y]
   std::vector<int> runEnd;    // first row below y in column x with another bin
+  std::vector<int> runStarts;  // runs that start in rows 0 .. y of column x
 
   const uint16_t* binColumn(int x) const { return bin.data() + static_cast<size_t>(x) * rows; }
   const int* runColumn(int x) const { return runEnd.data() + static_cast<size_t>(x) * rows; }
+  // Runs of equal bins in rows [top, bottom) of column x.
+  int runsIn(int x, int top, int bottom) const {
+    const int* starts = runStarts.data() + static_cast<size_t>(x) * rows;
+    return starts[bottom - 1] - starts[top] + 1;
+  }
 };
 
 BinColumns binColumnsOf(const HueSatPlanes& planes) {
@@ -81,6 +91,7 @@ BinColumns binColumnsOf(const HueSatPlanes& planes) {
   columns.rows = rows;
   columns.bin.resize(static_cast<size_t>(rows) * cols);
   columns.runEnd.resize(columns.bin.size());
+  columns.runStarts.resize(columns.bin.size());
   // Rows for the bins, columns for the runs: each stripe writes only its own
   // entries.
   cv::parallel_for_(
@@ -106,6 +117,9 @@ BinColumns binColumnsOf(const HueSatPlanes& planes) {
           int* end = columns.runEnd.data() + static_cast<size_t>(x) * rows;
           end[rows - 1] = rows;
           for (int y = rows - 2; y >= 0; --y) end[y] = bin[y] == bin[y + 1] ? end[y + 1] : y + 1;
+          int* starts = columns.runStarts.data() + static_cast<size_t>(x) * rows;
+          starts[0] = 1;
+          for (int y = 1; y < rows; ++y) starts[y] = starts[y - 1] + (bin[y] != bin[y - 1]);
         }
       },
       std::max(1, cols / kRowsPerStripe));
@@ -118,6 +132,26 @@ inline void moveSegment(int* count, const uint16_t* bin, const int* runEnd, int 
     const int end = std::min(runEnd[y], bottom);
     count[bin[y]] += delta * (end - y);
     y = end;
+  }
+}
+
+// Moves the patch one column right: column `out` leaves rows [top, bottom),
+// column `in` enters. Walking run by run pays when runs are long (drawn
+// pictures, flat areas); in a photograph most runs are a pixel or two, and
+// one plain update per pixel, without the unpredictable run ends, is
+// cheaper.
+inline void slideColumns(int* count, const BinColumns& columns, int out, int in, int top, int bottom) {
+  const int height = bottom - top;
+  if ((columns.runsIn(out, top, bottom) + columns.runsIn(in, top, bottom)) * kRunsPerPixelWalk < 2 * height) {
+    moveSegment(count, columns.binColumn(out), columns.runColumn(out), top, bottom, -1);
+    moveSegment(count, columns.binColumn(in), columns.runColumn(in), top, bottom, +1);
+    return;
+  }
+  const uint16_t* leaving = columns.binColumn(out) + top;
+  const uint16_t* entering = columns.binColumn(in) + top;
+  for (int k = 0; k < height; ++k) {
+    --count[leaving[k]];
+    ++count[entering[k]];
   }
 }
 
@@ -249,15 +283,160 @@ double bhattacharyya(const PatchCounts& counts, float scale, const Model& m) {
   return std::sqrt(std::max(1. - result * s, 0.));
 }
 
-template <double (*Compare)(const PatchCounts&, float, const Model&)>
+// ---- Four patches at once ------------------------------------------------
+//
+// Each comparison is a chain of dependent additions that must keep the
+// library's order, so one patch at a time waits on the adder's latency. Four
+// neighbouring patches, compared side by side, run four independent chains
+// with every operation of each chain unchanged. They visit the groups any of
+// the four occupies; a group empty in one patch adds +0.0 to that patch's
+// sums (or, for chi-square, nothing), which changes none of them, as noted
+// at the top.
+
+constexpr int kBatch = 4;
+
+struct Batch {
+  const PatchCounts* counts[kBatch];
+  float scale[kBatch];
+};
+
+// Calls fn(group) for each group of four bins with a pixel in any patch of
+// the batch, in ascending order.
+template <typename Fn>
+void forGroupsOccupiedInAny(const Batch& batch, Fn&& fn) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int base = 0; base < kGroups; base += 16) {
+    unsigned empty = 0;
+    for (int g = 0; g < 16; ++g) {
+      // Counts are never negative: their OR is zero only when all are.
+      __m128i any = zero;
+      for (int n = 0; n < kBatch; ++n)
+        any = _mm_or_si128(any, _mm_load_si128(reinterpret_cast<const __m128i*>(batch.counts[n]->count) + base + g));
+      empty |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(any, zero))) == 0xF) << g;
+    }
+    unsigned occupied = ~empty & 0xFFFFu;
+    while (occupied != 0) {
+      const int g = __builtin_ctz(occupied);
+      fn(base + g);
+      occupied &= occupied - 1;
+    }
+  }
+}
+
+void correlationBatch(const Batch& batch, const Model& m, float* out) {
+  __m128 vscale[kBatch];
+  __m128d s12[kBatch], s11[kBatch], s1[kBatch];
+  for (int n = 0; n < kBatch; ++n) {
+    vscale[n] = _mm_set1_ps(batch.scale[n]);
+    s12[n] = s11[n] = s1[n] = _mm_setzero_pd();
+  }
+  forGroupsOccupiedInAny(batch, [&](int group) {
+    const __m128 b = modelValues(m, group);
+    const __m128d bLow = lowPair(b), bHigh = highPair(b);
+    for (int n = 0; n < kBatch; ++n) {
+      const __m128 a = groupValues(*batch.counts[n], group, vscale[n]);
+      for (const auto& [ad, bd] : {std::pair(lowPair(a), bLow), std::pair(highPair(a), bHigh)}) {
+        s12[n] = _mm_add_pd(_mm_mul_pd(ad, bd), s12[n]);
+        s11[n] = _mm_add_pd(_mm_mul_pd(ad, ad), s11[n]);
+        s1[n] = _mm_add_pd(s1[n], ad);
+      }
+    }
+  });
+  for (int n = 0; n < kBatch; ++n) {
+    const double sum12 = laneSum(s12[n]);
+    const double sum11 = laneSum(s11[n]);
+    const double sum1 = laneSum(s1[n]);
+    const double total = 1. / kBins;
+    const double num = sum12 - sum1 * m.s2 * total;
+    const double denom2 = (sum11 - sum1 * sum1 * total) * (m.s22 - m.s2 * m.s2 * total);
+    out[n] = static_cast<float>(std::abs(denom2) > DBL_EPSILON ? num / std::sqrt(denom2) : 1.);
+  }
+}
+
+// The four patches' running sums sit in the lanes of two double vectors;
+// each lane repeats the single-patch sequence: the float bin, its float
+// difference to the model's bin, widened, squared, divided by the widened
+// bin, added unless the bin is 0.
+void chiSquareBatch(const Batch& batch, const Model& m, float* out) {
+  const __m128 vscale = _mm_setr_ps(batch.scale[0], batch.scale[1], batch.scale[2], batch.scale[3]);
+  const __m128d epsilon = _mm_set1_pd(DBL_EPSILON);
+  __m128d sum01 = _mm_setzero_pd(), sum23 = _mm_setzero_pd();
+  forGroupsOccupiedInAny(batch, [&](int group) {
+    // Rows: patches; columns: the group's four bins. Transposed, each
+    // vector holds one bin of the four patches.
+    __m128 bins[kBatch];
+    for (int n = 0; n < kBatch; ++n)
+      bins[n] = _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(batch.counts[n]->count) + group));
+    _MM_TRANSPOSE4_PS(bins[0], bins[1], bins[2], bins[3]);
+    const float* b = m.bin + group * 4;
+    for (int j = 0; j < 4; ++j) {
+      const __m128 p = _mm_mul_ps(bins[j], vscale);
+      const __m128 diff = _mm_sub_ps(p, _mm_set1_ps(b[j]));
+      for (const auto& [d, denom, sum] : {std::tuple(lowPair(diff), lowPair(p), &sum01),
+                                          std::tuple(highPair(diff), highPair(p), &sum23)}) {
+        const __m128d term = _mm_div_pd(_mm_mul_pd(d, d), denom);
+        *sum = _mm_add_pd(*sum, _mm_and_pd(term, _mm_cmpgt_pd(denom, epsilon)));
+      }
+    }
+  });
+  double sums[kBatch];
+  _mm_storeu_pd(sums, sum01);
+  _mm_storeu_pd(sums + 2, sum23);
+  for (int n = 0; n < kBatch; ++n) out[n] = static_cast<float>(sums[n]);
+}
+
+void intersectionBatch(const Batch& batch, const Model& m, float* out) {
+  __m128 vscale[kBatch];
+  __m128d sum[kBatch];
+  for (int n = 0; n < kBatch; ++n) {
+    vscale[n] = _mm_set1_ps(batch.scale[n]);
+    sum[n] = _mm_setzero_pd();
+  }
+  forGroupsOccupiedInAny(batch, [&](int group) {
+    const __m128 b = modelValues(m, group);
+    for (int n = 0; n < kBatch; ++n) {
+      const __m128 v = _mm_min_ps(groupValues(*batch.counts[n], group, vscale[n]), b);
+      sum[n] = _mm_add_pd(sum[n], _mm_add_pd(lowPair(v), highPair(v)));
+    }
+  });
+  for (int n = 0; n < kBatch; ++n) out[n] = static_cast<float>(laneSum(sum[n]));
+}
+
+void bhattacharyyaBatch(const Batch& batch, const Model& m, float* out) {
+  __m128 vscale[kBatch];
+  __m128d sum[kBatch], s1[kBatch];
+  for (int n = 0; n < kBatch; ++n) {
+    vscale[n] = _mm_set1_ps(batch.scale[n]);
+    sum[n] = s1[n] = _mm_setzero_pd();
+  }
+  forGroupsOccupiedInAny(batch, [&](int group) {
+    const __m128 b = modelValues(m, group);
+    const __m128d bLow = lowPair(b), bHigh = highPair(b);
+    for (int n = 0; n < kBatch; ++n) {
+      const __m128 a = groupValues(*batch.counts[n], group, vscale[n]);
+      for (const auto& [ad, bd] : {std::pair(lowPair(a), bLow), std::pair(highPair(a), bHigh)}) {
+        sum[n] = _mm_add_pd(sum[n], _mm_sqrt_pd(_mm_mul_pd(ad, bd)));
+        s1[n] = _mm_add_pd(s1[n], ad);
+      }
+    }
+  });
+  for (int n = 0; n < kBatch; ++n) {
+    const double result = laneSum(sum[n]);
+    double scale = laneSum(s1[n]) * m.s2;
+    scale = std::fabs(scale) > FLT_EPSILON ? 1. / std::sqrt(scale) : 1.;
+    out[n] = static_cast<float>(std::sqrt(std::max(1. - result * scale, 0.)));
+  }
+}
+
+template <double (*Compare)(const PatchCounts&, float, const Model&),
+          void (*CompareBatch)(const Batch&, const Model&, float*)>
 void slide(const BinColumns& columns, cv::Size patch, const Model& model, double factor, cv::Mat& result) {
   const int area = patch.area();
-  auto value = [&](const PatchCounts& counts) {
-    // The library's normalisation: the total in double, 1 when empty, the
-    // factor over it rounded to single precision.
+  // The library's normalisation: the total in double, 1 when empty, the
+  // factor over it rounded to single precision.
+  auto scaleOf = [&](const PatchCounts& counts) {
     const int total = area - counts.count[kOutside];
-    const float scale = static_cast<float>(factor / (total == 0 ? 1.0 : static_cast<double>(total)));
-    return static_cast<float>(Compare(counts, scale, model));
+    return static_cast<float>(factor / (total == 0 ? 1.0 : static_cast<double>(total)));
   };
 
   // Bands of result rows on the library's threads. A band counts its first
@@ -279,15 +458,33 @@ void slide(const BinColumns& columns, cv::Size patch, const Model& model, double
           ++rowStart.count[bin[y - 1 + patch.height]];
         }
       }
-      PatchCounts counts = rowStart;
+      // Column x - 1 leaves the patch, column x - 1 + width enters it.
+      auto step = [&](PatchCounts& counts, int x) {
+        slideColumns(counts.count, columns, x - 1, x - 1 + patch.width, y, y + patch.height);
+      };
       float* out = result.ptr<float>(y);
-      out[0] = value(counts);
-      for (int x = 1; x < result.cols; ++x) {
-        // Column x - 1 leaves the patch, column x - 1 + width enters it.
-        moveSegment(counts.count, columns.binColumn(x - 1), columns.runColumn(x - 1), y, y + patch.height, -1);
-        moveSegment(counts.count, columns.binColumn(x - 1 + patch.width), columns.runColumn(x - 1 + patch.width), y,
-                    y + patch.height, +1);
-        out[x] = value(counts);
+      PatchCounts patches[kBatch];
+      patches[0] = rowStart;  // the patch at x
+      int x = 0;
+      for (; x + kBatch <= result.cols; x += kBatch) {
+        Batch batch;
+        for (int n = 0; n < kBatch; ++n) {
+          if (n > 0) {
+            patches[n] = patches[n - 1];
+            step(patches[n], x + n);
+          }
+          batch.counts[n] = &patches[n];
+          batch.scale[n] = scaleOf(patches[n]);
+        }
+        CompareBatch(batch, model, out + x);
+        if (x + kBatch < result.cols) {
+          patches[0] = patches[kBatch - 1];
+          step(patches[0], x + kBatch);
+        }
+      }
+      for (; x < result.cols; ++x) {
+        if (x % kBatch != 0) step(patches[0], x);
+        out[x] = static_cast<float>(Compare(patches[0], scaleOf(patches[0]), model));
       }
     }
   };
@@ -311,10 +508,10 @@ void backProjectPatches(const HueSatPlanes& planes, cv::Size patch, const cv::Ma
   const BinColumns columns = binColumnsOf(planes);
   result.create(size.height - patch.height + 1, size.width - patch.width + 1, CV_32FC1);
   switch (method) {
-    case kCorrelation: slide<correlation>(columns, patch, m, factor, result); break;
-    case kChiSquare: slide<chiSquare>(columns, patch, m, factor, result); break;
-    case kIntersection: slide<intersection>(columns, patch, m, factor, result); break;
-    default: slide<bhattacharyya>(columns, patch, m, factor, result); break;
+    case kCorrelation: slide<correlation, correlationBatch>(columns, patch, m, factor, result); break;
+    case kChiSquare: slide<chiSquare, chiSquareBatch>(columns, patch, m, factor, result); break;
+    case kIntersection: slide<intersection, intersectionBatch>(columns, patch, m, factor, result); break;
+    default: slide<bhattacharyya, bhattacharyyaBatch>(columns, patch, m, factor, result); break;
   }
 }
 
