@@ -16,10 +16,13 @@
 #endif
 #include <emmintrin.h>
 
-// Cost. Each patch's counts come from the previous patch's: a column segment
-// leaves and one enters, each walked run by run down the column, so a
-// smooth picture costs a few updates per step instead of 2 x 61. Each
-// comparison then visits only the groups of four bins the patch occupies.
+// Cost. Each band of result rows keeps one histogram per picture column of
+// the patch's height; stepping a row down changes two counts per column.
+// Each patch's counts come from the previous patch's: the histogram of the
+// column that leaves is subtracted and that of the column that enters is
+// added, a fixed number of vector operations whatever the picture holds.
+// Each comparison then visits only the groups of four bins the patch
+// occupies, and four neighbouring patches are compared side by side.
 //
 // Exactness. Every normalised bin is a function of its count and the patch's
 // total, so it is recomputed per patch exactly as the library computes it;
@@ -45,9 +48,8 @@ constexpr uint16_t kOutside = kBins;  // pseudo-bin of pixels outside the ranges
 // columns per stripe when binning, result rows per band when sliding.
 constexpr int kRowsPerStripe = 16;
 constexpr int kPatchRowsPerBand = 8;
-// A column segment is walked run by run when it has fewer than one run per
-// this many pixels; otherwise pixel by pixel.
-constexpr int kRunsPerPixelWalk = 6;
+// Bands per thread at most: each band first counts its column histograms.
+constexpr int kBandsPerThread = 4;
 
 // Bin of each 8-bit value along one axis, computed as the library's lookup
 // table does it: floor(v * bins / (high - low) - low * bins / (high - low)),
@@ -62,102 +64,47 @@ void axisTable(int bins, float low, float high, int table[256]) {
 }
 
 // Combined bin (hue * 16 + saturation) of every pixel, kOutside where either
-// value lies outside its range, stored column by column, with the end of the
-// run of equal bins each pixel belongs to down its column. A patch moving
-// along a row takes a column segment out and another in; walking such a
-// segment run by run costs one update per run instead of one per pixel.
-struct BinColumns {
-  int rows = 0;
-  std::vector<uint16_t> bin;  // bin[x * rows + y]
-  std::vector<int> runEnd;    // first row below y in column x with another bin
-  std::vector<int> runStarts;  // runs that start in rows 0 .. y of column x
-
-  const uint16_t* binColumn(int x) const { return bin.data() + static_cast<size_t>(x) * rows; }
-  const int* runColumn(int x) const { return runEnd.data() + static_cast<size_t>(x) * rows; }
-  // Runs of equal bins in rows [top, bottom) of column x.
-  int runsIn(int x, int top, int bottom) const {
-    const int* starts = runStarts.data() + static_cast<size_t>(x) * rows;
-    return starts[bottom - 1] - starts[top] + 1;
-  }
-};
-
-BinColumns binColumnsOf(const HueSatPlanes& planes) {
+// value lies outside its range, row by row.
+cv::Mat binImageOf(const HueSatPlanes& planes) {
   int hueTable[256], satTable[256];
   axisTable(kHueBins, kHueLow, kHueHigh, hueTable);
   axisTable(kSatBins, kSatLow, kSatHigh, satTable);
-  BinColumns columns;
   const int rows = planes.hue.rows;
   const int cols = planes.hue.cols;
-  columns.rows = rows;
-  columns.bin.resize(static_cast<size_t>(rows) * cols);
-  columns.runEnd.resize(columns.bin.size());
-  columns.runStarts.resize(columns.bin.size());
-  // Rows for the bins, columns for the runs: each stripe writes only its own
-  // entries.
+  cv::Mat bins(rows, cols, CV_16UC1);
   cv::parallel_for_(
       cv::Range(0, rows),
       [&](const cv::Range& stripe) {
         for (int y = stripe.start; y < stripe.end; ++y) {
           const uchar* h = planes.hue.ptr<uchar>(y);
           const uchar* s = planes.sat.ptr<uchar>(y);
+          uint16_t* out = bins.ptr<uint16_t>(y);
           for (int x = 0; x < cols; ++x) {
             const int hb = hueTable[h[x]];
             const int sb = satTable[s[x]];
-            columns.bin[static_cast<size_t>(x) * rows + y] =
-                (hb < 0 || sb < 0) ? kOutside : static_cast<uint16_t>(hb * kSatBins + sb);
+            out[x] = (hb < 0 || sb < 0) ? kOutside : static_cast<uint16_t>(hb * kSatBins + sb);
           }
         }
       },
       std::max(1, rows / kRowsPerStripe));
-  cv::parallel_for_(
-      cv::Range(0, cols),
-      [&](const cv::Range& stripe) {
-        for (int x = stripe.start; x < stripe.end; ++x) {
-          const uint16_t* bin = columns.binColumn(x);
-          int* end = columns.runEnd.data() + static_cast<size_t>(x) * rows;
-          end[rows - 1] = rows;
-          for (int y = rows - 2; y >= 0; --y) end[y] = bin[y] == bin[y + 1] ? end[y + 1] : y + 1;
-          int* starts = columns.runStarts.data() + static_cast<size_t>(x) * rows;
-          starts[0] = 1;
-          for (int y = 1; y < rows; ++y) starts[y] = starts[y - 1] + (bin[y] != bin[y - 1]);
-        }
-      },
-      std::max(1, cols / kRowsPerStripe));
-  return columns;
-}
-
-// Adds `delta` for every pixel of rows [top, bottom) of one column.
-inline void moveSegment(int* count, const uint16_t* bin, const int* runEnd, int top, int bottom, int delta) {
-  for (int y = top; y < bottom;) {
-    const int end = std::min(runEnd[y], bottom);
-    count[bin[y]] += delta * (end - y);
-    y = end;
-  }
-}
-
-// Moves the patch one column right: column `out` leaves rows [top, bottom),
-// column `in` enters. Walking run by run pays when runs are long (drawn
-// pictures, flat areas); in a photograph most runs are a pixel or two, and
-// one plain update per pixel, without the unpredictable run ends, is
-// cheaper.
-inline void slideColumns(int* count, const BinColumns& columns, int out, int in, int top, int bottom) {
-  const int height = bottom - top;
-  if ((columns.runsIn(out, top, bottom) + columns.runsIn(in, top, bottom)) * kRunsPerPixelWalk < 2 * height) {
-    moveSegment(count, columns.binColumn(out), columns.runColumn(out), top, bottom, -1);
-    moveSegment(count, columns.binColumn(in), columns.runColumn(in), top, bottom, +1);
-    return;
-  }
-  const uint16_t* leaving = columns.binColumn(out) + top;
-  const uint16_t* entering = columns.binColumn(in) + top;
-  for (int k = 0; k < height; ++k) {
-    --count[leaving[k]];
-    ++count[entering[k]];
-  }
+  return bins;
 }
 
 // Counts of one patch; the last entry counts the pixels outside the ranges.
 struct PatchCounts {
+  static constexpr int kVectors = (kBins + 4) / 4;
   alignas(16) int count[kBins + 4] = {};
+
+  // this += plus - minus, bin by bin.
+  void addDifference(const PatchCounts& plus, const PatchCounts& minus) {
+    auto* to = reinterpret_cast<__m128i*>(count);
+    const auto* p = reinterpret_cast<const __m128i*>(plus.count);
+    const auto* m = reinterpret_cast<const __m128i*>(minus.count);
+    for (int i = 0; i < kVectors; ++i) {
+      _mm_store_si128(to + i, _mm_add_epi32(_mm_load_si128(to + i), _mm_sub_epi32(_mm_load_si128(p + i),
+                                                                                   _mm_load_si128(m + i))));
+    }
+  }
 
   // Calls fn(group) for each group of four bins with at least one pixel,
   // in ascending order.
@@ -185,6 +132,7 @@ struct Model {
   alignas(16) float bin[kBins];
   double s2 = 0;   // sum of the bins
   double s22 = 0;  // sum of the squared bins
+  std::uint64_t occupiedGroups = 0;  // bit g: a bin of group g is not 0
 };
 
 Model prepareModel(const cv::Mat& model, double factor) {
@@ -201,6 +149,9 @@ Model prepareModel(const cv::Mat& model, double factor) {
   }
   m.s2 = s2[0] + s2[1];
   m.s22 = s22[0] + s22[1];
+  for (int k = 0; k < kBins; ++k) {
+    if (m.bin[k] != 0.0f) m.occupiedGroups |= std::uint64_t{1} << (k / 4);
+  }
   return m;
 }
 
@@ -301,9 +252,10 @@ struct Batch {
 };
 
 // Calls fn(group) for each group of four bins with a pixel in any patch of
-// the batch, in ascending order.
+// the batch, in ascending order; only for the groups of `among` (bit g:
+// group g).
 template <typename Fn>
-void forGroupsOccupiedInAny(const Batch& batch, Fn&& fn) {
+void forGroupsOccupiedInAny(const Batch& batch, Fn&& fn, std::uint64_t among = ~std::uint64_t{0}) {
   const __m128i zero = _mm_setzero_si128();
   for (int base = 0; base < kGroups; base += 16) {
     unsigned empty = 0;
@@ -314,7 +266,7 @@ void forGroupsOccupiedInAny(const Batch& batch, Fn&& fn) {
         any = _mm_or_si128(any, _mm_load_si128(reinterpret_cast<const __m128i*>(batch.counts[n]->count) + base + g));
       empty |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(any, zero))) == 0xF) << g;
     }
-    unsigned occupied = ~empty & 0xFFFFu;
+    unsigned occupied = ~empty & static_cast<unsigned>(among >> base) & 0xFFFFu;
     while (occupied != 0) {
       const int g = __builtin_ctz(occupied);
       fn(base + g);
@@ -392,13 +344,18 @@ void intersectionBatch(const Batch& batch, const Model& m, float* out) {
     vscale[n] = _mm_set1_ps(batch.scale[n]);
     sum[n] = _mm_setzero_pd();
   }
-  forGroupsOccupiedInAny(batch, [&](int group) {
-    const __m128 b = modelValues(m, group);
-    for (int n = 0; n < kBatch; ++n) {
-      const __m128 v = _mm_min_ps(groupValues(*batch.counts[n], group, vscale[n]), b);
-      sum[n] = _mm_add_pd(sum[n], _mm_add_pd(lowPair(v), highPair(v)));
-    }
-  });
+  // Where the model is 0 the minimum is +0.0: only groups the model
+  // occupies change a sum.
+  forGroupsOccupiedInAny(
+      batch,
+      [&](int group) {
+        const __m128 b = modelValues(m, group);
+        for (int n = 0; n < kBatch; ++n) {
+          const __m128 v = _mm_min_ps(groupValues(*batch.counts[n], group, vscale[n]), b);
+          sum[n] = _mm_add_pd(sum[n], _mm_add_pd(lowPair(v), highPair(v)));
+        }
+      },
+      m.occupiedGroups);
   for (int n = 0; n < kBatch; ++n) out[n] = static_cast<float>(laneSum(sum[n]));
 }
 
@@ -409,13 +366,16 @@ void bhattacharyyaBatch(const Batch& batch, const Model& m, float* out) {
     vscale[n] = _mm_set1_ps(batch.scale[n]);
     sum[n] = s1[n] = _mm_setzero_pd();
   }
+  // Where the model is 0 the root is +0.0: the square roots, the costly
+  // part, are taken only in groups the model occupies.
   forGroupsOccupiedInAny(batch, [&](int group) {
     const __m128 b = modelValues(m, group);
     const __m128d bLow = lowPair(b), bHigh = highPair(b);
+    const bool modelHere = (m.occupiedGroups >> group) & 1u;
     for (int n = 0; n < kBatch; ++n) {
       const __m128 a = groupValues(*batch.counts[n], group, vscale[n]);
       for (const auto& [ad, bd] : {std::pair(lowPair(a), bLow), std::pair(highPair(a), bHigh)}) {
-        sum[n] = _mm_add_pd(sum[n], _mm_sqrt_pd(_mm_mul_pd(ad, bd)));
+        if (modelHere) sum[n] = _mm_add_pd(sum[n], _mm_sqrt_pd(_mm_mul_pd(ad, bd)));
         s1[n] = _mm_add_pd(s1[n], ad);
       }
     }
@@ -430,7 +390,7 @@ void bhattacharyyaBatch(const Batch& batch, const Model& m, float* out) {
 
 template <double (*Compare)(const PatchCounts&, float, const Model&),
           void (*CompareBatch)(const Batch&, const Model&, float*)>
-void slide(const BinColumns& columns, cv::Size patch, const Model& model, double factor, cv::Mat& result) {
+void slide(const cv::Mat& bins, cv::Size patch, const Model& model, double factor, cv::Mat& result) {
   const int area = patch.area();
   // The library's normalisation: the total in double, 1 when empty, the
   // factor over it rounded to single precision.
@@ -440,31 +400,34 @@ void slide(const BinColumns& columns, cv::Size patch, const Model& model, double
   };
 
   // Bands of result rows on the library's threads. A band counts its first
-  // patch afresh and slides from there; counts are integers, so every patch
-  // gets the same counts, and hence the same value, as in one pass from the
-  // top.
+  // patches afresh and slides from there; counts are integers, so every
+  // patch gets the same counts, and hence the same value, as in one pass
+  // from the top.
   auto band = [&](const cv::Range& rows) {
-    PatchCounts rowStart;
-    for (int x = 0; x < patch.width; ++x) {
-      moveSegment(rowStart.count, columns.binColumn(x), columns.runColumn(x), rows.start, rows.start + patch.height,
-                  +1);
+    // Histogram of rows [y, y + height) of each picture column.
+    std::vector<PatchCounts> columns(static_cast<size_t>(bins.cols));
+    for (int y = rows.start; y < rows.start + patch.height; ++y) {
+      const uint16_t* bin = bins.ptr<uint16_t>(y);
+      for (int x = 0; x < bins.cols; ++x) ++columns[static_cast<size_t>(x)].count[bin[x]];
     }
     for (int y = rows.start; y < rows.end; ++y) {
       if (y > rows.start) {
-        // Row y - 1 leaves the first patch of the row, row y - 1 + height enters.
-        for (int x = 0; x < patch.width; ++x) {
-          const uint16_t* bin = columns.binColumn(x);
-          --rowStart.count[bin[y - 1]];
-          ++rowStart.count[bin[y - 1 + patch.height]];
+        // Row y - 1 leaves every column histogram, row y - 1 + height enters.
+        const uint16_t* leaving = bins.ptr<uint16_t>(y - 1);
+        const uint16_t* entering = bins.ptr<uint16_t>(y - 1 + patch.height);
+        for (int x = 0; x < bins.cols; ++x) {
+          --columns[static_cast<size_t>(x)].count[leaving[x]];
+          ++columns[static_cast<size_t>(x)].count[entering[x]];
         }
       }
       // Column x - 1 leaves the patch, column x - 1 + width enters it.
       auto step = [&](PatchCounts& counts, int x) {
-        slideColumns(counts.count, columns, x - 1, x - 1 + patch.width, y, y + patch.height);
+        counts.addDifference(columns[static_cast<size_t>(x - 1 + patch.width)], columns[static_cast<size_t>(x - 1)]);
       };
       float* out = result.ptr<float>(y);
       PatchCounts patches[kBatch];
-      patches[0] = rowStart;  // the patch at x
+      patches[0] = PatchCounts();  // the patch at x = 0
+      for (int x = 0; x < patch.width; ++x) patches[0].addDifference(columns[static_cast<size_t>(x)], PatchCounts());
       int x = 0;
       for (; x + kBatch <= result.cols; x += kBatch) {
         Batch batch;
@@ -488,7 +451,8 @@ void slide(const BinColumns& columns, cv::Size patch, const Model& model, double
       }
     }
   };
-  cv::parallel_for_(cv::Range(0, result.rows), band, std::max(1, result.rows / kPatchRowsPerBand));
+  const int bands = std::max(1, std::min(result.rows / kPatchRowsPerBand, kBandsPerThread * cv::getNumThreads()));
+  cv::parallel_for_(cv::Range(0, result.rows), band, bands);
 }
 
 }  // namespace
@@ -505,13 +469,13 @@ void backProjectPatches(const HueSatPlanes& planes, cv::Size patch, const cv::Ma
     CV_Error(cv::Error::StsBadSize, "The patch must have a positive size no larger than the picture");
 
   const Model m = prepareModel(model, factor);
-  const BinColumns columns = binColumnsOf(planes);
+  const cv::Mat bins = binImageOf(planes);
   result.create(size.height - patch.height + 1, size.width - patch.width + 1, CV_32FC1);
   switch (method) {
-    case kCorrelation: slide<correlation, correlationBatch>(columns, patch, m, factor, result); break;
-    case kChiSquare: slide<chiSquare, chiSquareBatch>(columns, patch, m, factor, result); break;
-    case kIntersection: slide<intersection, intersectionBatch>(columns, patch, m, factor, result); break;
-    default: slide<bhattacharyya, bhattacharyyaBatch>(columns, patch, m, factor, result); break;
+    case kCorrelation: slide<correlation, correlationBatch>(bins, patch, m, factor, result); break;
+    case kChiSquare: slide<chiSquare, chiSquareBatch>(bins, patch, m, factor, result); break;
+    case kIntersection: slide<intersection, intersectionBatch>(bins, patch, m, factor, result); break;
+    default: slide<bhattacharyya, bhattacharyyaBatch>(bins, patch, m, factor, result); break;
   }
 }
 
