@@ -95,14 +95,15 @@ struct PatchCounts {
   static constexpr int kVectors = (kBins + 4) / 4;
   alignas(16) int count[kBins + 4] = {};
 
-  // this += plus - minus, bin by bin.
-  void addDifference(const PatchCounts& plus, const PatchCounts& minus) {
+  // this = base + plus - minus, bin by bin (base may be this).
+  void setSum(const PatchCounts& base, const PatchCounts& plus, const PatchCounts& minus) {
     auto* to = reinterpret_cast<__m128i*>(count);
+    const auto* from = reinterpret_cast<const __m128i*>(base.count);
     const auto* p = reinterpret_cast<const __m128i*>(plus.count);
     const auto* m = reinterpret_cast<const __m128i*>(minus.count);
     for (int i = 0; i < kVectors; ++i) {
-      _mm_store_si128(to + i, _mm_add_epi32(_mm_load_si128(to + i), _mm_sub_epi32(_mm_load_si128(p + i),
-                                                                                   _mm_load_si128(m + i))));
+      _mm_store_si128(to + i, _mm_add_epi32(_mm_load_si128(from + i), _mm_sub_epi32(_mm_load_si128(p + i),
+                                                                                     _mm_load_si128(m + i))));
     }
   }
 
@@ -133,6 +134,8 @@ struct Model {
   double s2 = 0;   // sum of the bins
   double s22 = 0;  // sum of the squared bins
   std::uint64_t occupiedGroups = 0;  // bit g: a bin of group g is not 0
+  std::uint64_t occupiedPairs[2] = {0, 0};  // bit p of 128: bin 2p or 2p + 1 is not 0
+  bool pairOccupied(int pair) const { return (occupiedPairs[pair >> 6] >> (pair & 63)) & 1u; }
 };
 
 Model prepareModel(const cv::Mat& model, double factor) {
@@ -150,7 +153,10 @@ Model prepareModel(const cv::Mat& model, double factor) {
   m.s2 = s2[0] + s2[1];
   m.s22 = s22[0] + s22[1];
   for (int k = 0; k < kBins; ++k) {
-    if (m.bin[k] != 0.0f) m.occupiedGroups |= std::uint64_t{1} << (k / 4);
+    if (m.bin[k] != 0.0f) {
+      m.occupiedGroups |= std::uint64_t{1} << (k / 4);
+      m.occupiedPairs[k / 128] |= std::uint64_t{1} << ((k / 2) & 63);
+    }
   }
   return m;
 }
@@ -367,17 +373,22 @@ void bhattacharyyaBatch(const Batch& batch, const Model& m, float* out) {
     sum[n] = s1[n] = _mm_setzero_pd();
   }
   // Where the model is 0 the root is +0.0: the square roots, the costly
-  // part, are taken only in groups the model occupies.
+  // part, are taken only for pairs of bins the model occupies.
   forGroupsOccupiedInAny(batch, [&](int group) {
     const __m128 b = modelValues(m, group);
     const __m128d bLow = lowPair(b), bHigh = highPair(b);
-    const bool modelHere = (m.occupiedGroups >> group) & 1u;
+    const bool modelLow = m.pairOccupied(2 * group), modelHigh = m.pairOccupied(2 * group + 1);
     for (int n = 0; n < kBatch; ++n) {
       const __m128 a = groupValues(*batch.counts[n], group, vscale[n]);
-      for (const auto& [ad, bd] : {std::pair(lowPair(a), bLow), std::pair(highPair(a), bHigh)}) {
-        if (modelHere) sum[n] = _mm_add_pd(sum[n], _mm_sqrt_pd(_mm_mul_pd(ad, bd)));
-        s1[n] = _mm_add_pd(s1[n], ad);
-      }
+      const __m128d aLow = lowPair(a), aHigh = highPair(a);
+      // Both counts of a pair in one 64-bit word: 0 when the patch has
+      // neither bin.
+      std::uint64_t pairs[2];
+      std::memcpy(pairs, batch.counts[n]->count + group * 4, sizeof pairs);
+      if (modelLow && pairs[0] != 0) sum[n] = _mm_add_pd(sum[n], _mm_sqrt_pd(_mm_mul_pd(aLow, bLow)));
+      s1[n] = _mm_add_pd(s1[n], aLow);
+      if (modelHigh && pairs[1] != 0) sum[n] = _mm_add_pd(sum[n], _mm_sqrt_pd(_mm_mul_pd(aHigh, bHigh)));
+      s1[n] = _mm_add_pd(s1[n], aHigh);
     }
   });
   for (int n = 0; n < kBatch; ++n) {
@@ -420,33 +431,29 @@ void slide(const cv::Mat& bins, cv::Size patch, const Model& model, double facto
           ++columns[static_cast<size_t>(x)].count[entering[x]];
         }
       }
-      // Column x - 1 leaves the patch, column x - 1 + width enters it.
-      auto step = [&](PatchCounts& counts, int x) {
-        counts.addDifference(columns[static_cast<size_t>(x - 1 + patch.width)], columns[static_cast<size_t>(x - 1)]);
+      // The patch at x from the one at x - 1: column x - 1 leaves, column
+      // x - 1 + width enters.
+      auto step = [&](PatchCounts& to, const PatchCounts& from, int x) {
+        to.setSum(from, columns[static_cast<size_t>(x - 1 + patch.width)], columns[static_cast<size_t>(x - 1)]);
       };
       float* out = result.ptr<float>(y);
       PatchCounts patches[kBatch];
-      patches[0] = PatchCounts();  // the patch at x = 0
-      for (int x = 0; x < patch.width; ++x) patches[0].addDifference(columns[static_cast<size_t>(x)], PatchCounts());
+      const PatchCounts none;
+      patches[0] = none;  // the patch at x = 0
+      for (int x = 0; x < patch.width; ++x) patches[0].setSum(patches[0], columns[static_cast<size_t>(x)], none);
       int x = 0;
       for (; x + kBatch <= result.cols; x += kBatch) {
         Batch batch;
         for (int n = 0; n < kBatch; ++n) {
-          if (n > 0) {
-            patches[n] = patches[n - 1];
-            step(patches[n], x + n);
-          }
+          if (n > 0) step(patches[n], patches[n - 1], x + n);
           batch.counts[n] = &patches[n];
           batch.scale[n] = scaleOf(patches[n]);
         }
         CompareBatch(batch, model, out + x);
-        if (x + kBatch < result.cols) {
-          patches[0] = patches[kBatch - 1];
-          step(patches[0], x + kBatch);
-        }
+        if (x + kBatch < result.cols) step(patches[0], patches[kBatch - 1], x + kBatch);
       }
       for (; x < result.cols; ++x) {
-        if (x % kBatch != 0) step(patches[0], x);
+        if (x % kBatch != 0) step(patches[0], patches[0], x);
         out[x] = static_cast<float>(Compare(patches[0], scaleOf(patches[0]), model));
       }
     }
