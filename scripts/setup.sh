@@ -10,6 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool
   fonts-nanum
+  pandoc dpkg-dev lintian desktop-file-utils man-db file
 )
 
 missing=()
