@@ -35,6 +35,7 @@ if [ "$frames" -le 60 ]; then
   echo "fps: --frames must be more than 60" >&2
   exit 2
 fi
+"$root/scripts/setup.sh"
 for tool in Xvfb openbox xdotool wmctrl stdbuf; do
   command -v "$tool" >/dev/null || { echo "fps: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done

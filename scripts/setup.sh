@@ -8,7 +8,7 @@ packages=(
   libopencv-dev libopencv-contrib-dev opencv-data
   qtbase5-dev
   libgtest-dev googletest libbenchmark-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox wmctrl
   fonts-nanum
   pandoc dpkg-dev lintian desktop-file-utils man-db file
 )
