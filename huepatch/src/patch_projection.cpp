@@ -44,8 +44,8 @@ namespace {
 constexpr int kBins = kHueBins * kSatBins;  // 256, hue-major like the matrix
 constexpr int kGroups = kBins / 4;
 constexpr uint16_t kOutside = kBins;  // pseudo-bin of pixels outside the ranges
-// Work split for the library's threads (cv::setNumThreads): picture rows or
-// columns per stripe when binning, result rows per band when sliding.
+// Work split for the library's threads (cv::setNumThreads): picture rows per
+// stripe when binning, result rows per band when sliding.
 constexpr int kRowsPerStripe = 16;
 constexpr int kPatchRowsPerBand = 8;
 // Bands per thread at most: each band first counts its column histograms.

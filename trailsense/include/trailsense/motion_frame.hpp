@@ -5,7 +5,9 @@
 //
 // The routine keeps its work images as module-level state (one video stream
 // per process, not reentrant). They are made on the first call and made
-// again, zeroed, whenever the frame size changes.
+// again, zeroed, whenever the frame size changes. Within a call the work is
+// spread over the library's threads (cv::setNumThreads); the results are the
+// same for any number of threads.
 
 #include <opencv2/core.hpp>
 
