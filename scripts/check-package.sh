@@ -50,6 +50,7 @@ cases=(
   "huepatch|one|255|Error: Wrong number of arguments"
   "overlaymix|one two|0|"
   "makeclip||2|usage: makeclip OUT.avi"
+  "scenescore||2|usage: scenescore "
 )
 # Console programs run without a display: none of these runs opens a window.
 for entry in "${cases[@]}"; do

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool openbox wmctrl
   fonts-nanum
   pandoc dpkg-dev lintian desktop-file-utils man-db file
+  qttranslations5-l10n libxcb1-dev openbox wmctrl
 )
 
 missing=()
