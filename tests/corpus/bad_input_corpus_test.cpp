@@ -232,7 +232,8 @@ const CorpusCase kCases[] = {
     {"ScenelearnPipeClosedUnwritten", "scenelearn", {"1", "5", kStream}, kExits, 255,
      "Capture from file stream.avi\nCouldn't open stream.avi\n", "", kEmptyFeed},
     {"ScenelearnPausesAtFrameFifty", "scenelearn", {"1", "30", "clip.avi"}, kWaits, 0,
-     "Capture from file clip.avi\nstartcapture = 1\nendcapture = 30\n"},
+     "Capture from file clip.avi\nstartcapture = 1\nendcapture = 30\n\n . . . wait for it . . .\n\n\n"
+     "Video paused for your convienience at frame 50"},
 
     // VisageFind: no arguments; it reads its cascade from the folder it
     // starts in. Any cascade it cannot use gives its message box (which
@@ -439,6 +440,9 @@ class SeparateStreamsRun {
       stop();
       return false;
     }
+    // A helper the program started (the library's plug-in scanner) must not
+    // keep the output pipes open.
+    kill(-pid_, SIGKILL);
     if (reader_.joinable()) reader_.join();
     return true;
   }
