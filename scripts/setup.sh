@@ -10,6 +10,8 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool
   fonts-nanum
+  pandoc dpkg-dev lintian desktop-file-utils man-db file
+  qttranslations5-l10n libxcb1-dev openbox wmctrl
 )
 
 missing=()

@@ -3,7 +3,8 @@
 #   scripts/test.sh              normal build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
 # Tests of real windows run one at a time under a private Xvfb server;
-# everything else runs in parallel.
+# everything else runs in parallel. The normal pass then builds and checks
+# the Debian package (scripts/package.sh, scripts/check-package.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -25,3 +26,11 @@ jobs=$(nproc)
   ctest --test-dir '$build' --output-on-failure -LE xwindow -j $jobs && \
   ctest --test-dir '$build' --output-on-failure -L xwindow
 "
+
+# The Debian package, once (not in the sanitizer pass): built, checked with
+# lintian, unpacked, its programs run, its desktop entry and manual pages
+# checked.
+if [ "${1:-}" != "--sanitize" ]; then
+  deb=$("$root/scripts/package.sh" "$root/build-package" | tail -n1)
+  "$root/scripts/with-xvfb.sh" "$root/scripts/check-package.sh" "$deb"
+fi

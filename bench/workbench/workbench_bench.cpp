@@ -7,7 +7,7 @@
 
 #include "clipgen/clipgen.hpp"
 #include "ratio_reporter.hpp"
-#include "scenelearn/workbench.hpp"
+#include "scenelearn/frame_path.hpp"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -56,45 +56,43 @@ BENCHMARK(BM_Mog2Apply)->Unit(benchmark::kMicrosecond);
 
 // Models learned on the still frames, as the workbench has them from frame
 // `endcapture` on.
-void learnStillScene(scenelearn::FrameImages& images) {
+void learnStillScene(scenelearn::FramePath& path) {
   const Clip& c = clip();
-  scenelearn::setUpFrameModels(c.learn[0], images);
+  path.setUp(c.learn[0]);
   for (size_t f = 1; f < c.learn.size(); ++f) {
-    scenelearn::convertFrame(c.learn[f], images);
-    scenelearn::learnFrame(c.learn[f], images);
+    path.convert(c.learn[f]);
+    path.learn(c.learn[f]);
   }
 }
 
 void BM_WorkbenchSegmentedFrame(benchmark::State& state) {
   const Clip& c = clip();
-  scenelearn::FrameImages images;
-  learnStillScene(images);
-  scenelearn::finishLearning(scenelearn::kDefaultScaleHigh, scenelearn::kDefaultScaleLow);
+  scenelearn::FramePath path{scenelearn::WorkbenchSettings{}};
+  learnStillScene(path);
+  path.finishLearning();
   size_t i = 0;
   for (auto _ : state) {
     const cv::Mat& frame = c.timed[i++ % c.timed.size()];
-    scenelearn::convertFrame(frame, images);
-    scenelearn::segmentFrame(frame, images);
-    benchmark::DoNotOptimize(images.maskCodeBookClean.data);
+    path.convert(frame);
+    path.segment(frame);
+    benchmark::DoNotOptimize(path.images().maskCodeBookClean.data);
   }
-  scenelearn::releaseFrameModels(images);
 }
 BENCHMARK(BM_WorkbenchSegmentedFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_WorkbenchLearnedFrame(benchmark::State& state) {
   const Clip& c = clip();
-  scenelearn::FrameImages images;
-  learnStillScene(images);
+  scenelearn::FramePath path{scenelearn::WorkbenchSettings{}};
+  learnStillScene(path);
   size_t i = 0;
   for (auto _ : state) {
     // Still frames, so that the codebooks keep the size a learning window
     // gives them.
     const cv::Mat& frame = c.learn[i++ % c.learn.size()];
-    scenelearn::convertFrame(frame, images);
-    scenelearn::learnFrame(frame, images);
-    benchmark::DoNotOptimize(images.yuvImage.data);
+    path.convert(frame);
+    path.learn(frame);
+    benchmark::DoNotOptimize(path.images().yuvImage.data);
   }
-  scenelearn::releaseFrameModels(images);
 }
 BENCHMARK(BM_WorkbenchLearnedFrame)->Unit(benchmark::kMicrosecond);
 

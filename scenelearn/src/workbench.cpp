@@ -1,15 +1,9 @@
 #include "scenelearn/workbench.hpp"
 
-#include "background/avg_background.hpp"
-#include "background/mask_cleanup.hpp"
 #include "suite/program.hpp"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -24,16 +18,8 @@ const char* const kCodeBookCleanWindow = "CodeBook_ConnectComp";
 
 namespace {
 
-constexpr int kChannels = 3;
 constexpr int kEscape = 27;
-// Arguments of the cleanup: polygon approximation, perimeter limit
-// (width + height) / 4.
-constexpr int kApproxPolygon = 1;
-constexpr float kPerimeterScale = 4.0f;
-constexpr int kLearnBound = 10;
 constexpr float kScaleStep = 0.25f;
-// Arguments after the eleventh are not read.
-constexpr std::size_t kMaxArguments = 11;
 
 const char kUsage[] =
     "\n"
@@ -67,315 +53,276 @@ const char kPauseText[] =
     "\n\nVideo paused for your convienience at frame 50 to work with demo\n"
     "You may adjust parameters, single step or continue running\n\n";
 
-// The codebooks and the codebook parameters, shared by the frame stages and
-// the keys.
-struct ModuleState {
-  CodeBookArray codebooks;  // codebook k belongs to pixel k = y * width + x
-  int pixelCount = 0;
-  int channelCount = kChannels;
-  int highSide[kChannels] = {3, 1, 1};
-  int lowSide[kChannels] = {10, 1, 1};
-  int learnBounds[kChannels] = {kLearnBound, kLearnBound, kLearnBound};
-  bool channelActive[kChannels] = {true, true, true};
-};
+// ---------------------------------------------------------------------------
+// Arguments: the console lines of the command line, and the source.
 
-ModuleState& state() {
-  static ModuleState s;
-  return s;
-}
-
-// Start-of-run values; a process may run the workbench more than once.
-void resetModuleState() { state() = ModuleState{}; }
-
-// A numeric argument counts only when its first character is a digit.
-bool readNumber(const std::string& arg, int& value) {
-  if (arg.empty() || !std::isdigit(static_cast<unsigned char>(arg[0]))) return false;
-  value = std::atoi(arg.c_str());
-  return true;
-}
-
-void printChannels(suite::Console& console) {
-  const ModuleState& s = state();
-  console.print("CodeBook YUV Channels active: ");
-  for (int c = 0; c < s.channelCount; ++c) console.print("%d, ", s.channelActive[c] ? 1 : 0);
-  console.print("\n");
-}
-
-void setChannels(bool y, bool u, bool v, suite::Console& console) {
-  bool* active = state().channelActive;
-  active[0] = y;
-  active[1] = u;
-  active[2] = v;
-  printChannels(console);
-}
-
-// The sides have no limit of their own; a key stops at the ends of int
-// instead of overflowing (a side set to INT_MAX by an argument stays there).
-void bumpSide(int* side, int step, const char* name, suite::Console& console) {
-  const ModuleState& s = state();
-  for (int c = 0; c < s.channelCount; ++c) {
-    if (!s.channelActive[c]) continue;
-    if (step > 0 && side[c] < std::numeric_limits<int>::max()) side[c] += step;
-    if (step < 0 && side[c] > std::numeric_limits<int>::min()) side[c] += step;
-  }
-  for (int c = 0; c < s.channelCount; ++c) console.print("%.4d,", side[c]);
-  console.print(" CodeBook %s Side\n", name);
-}
-
-// The codebook test is seenLow - lowSide <= p <= seenHigh + highSide with
-// every byte in 0..255, so a side of 255 or more always holds and one of -256
-// or less never does. Classifying with the sides clamped to that range gives
-// the same answer for every side value and keeps the sums inside int.
-constexpr int kSideCeiling = 255;
-constexpr int kSideFloor = -256;
-
-void clampSides(const int* from, int* to, int count) {
-  for (int c = 0; c < count; ++c) to[c] = std::min(std::max(from[c], kSideFloor), kSideCeiling);
-}
-
-}  // namespace
-
-const char* usageText() { return kUsage; }
-
-void setUpFrameModels(const cv::Mat& frame, FrameImages& images) {
-  ModuleState& s = state();
-  background::avgAllocate(frame);
-  const cv::Size size = frame.size();
-  images.maskAvg.create(size, CV_8UC1);
-  images.maskAvg.setTo(cv::Scalar(255));
-  // The cleaned masks are first written on the first segmented frame; until
-  // then they show black.
-  images.maskAvgClean = cv::Mat::zeros(size, CV_8UC1);
-  images.yuvImage = frame.clone();
-  images.maskCodeBook.create(size, CV_8UC1);
-  images.maskCodeBook.setTo(cv::Scalar(255));
-  images.maskCodeBookClean = cv::Mat::zeros(size, CV_8UC1);
-  s.pixelCount = size.width * size.height;
-  s.codebooks.assign(static_cast<std::size_t>(s.pixelCount), CodeBook());
-  for (int c = 0; c < s.channelCount; ++c) s.learnBounds[c] = kLearnBound;
-  for (bool& active : s.channelActive) active = true;
-}
-
-void convertFrame(const cv::Mat& frame, FrameImages& images) {
-  cv::cvtColor(frame, images.yuvImage, cv::COLOR_BGR2YCrCb);
-}
-
-void learnFrame(const cv::Mat& frame, const FrameImages& images) {
-  ModuleState& s = state();
-  background::avgLearnFrame(frame, 0);
-  cbLearnImage(images.yuvImage, s.codebooks, s.learnBounds, s.channelCount);
-}
-
-void finishLearning(float scaleHigh, float scaleLow) {
-  background::avgFinishLearning();
-  background::avgScaleHigh(scaleHigh, 0);
-  background::avgScaleLow(scaleLow, 0);
-}
-
-void segmentFrame(const cv::Mat& frame, FrameImages& images) {
-  const ModuleState& s = state();
-  background::avgForeground(frame, images.maskAvg, 0);
-  images.maskAvg.copyTo(images.maskAvgClean);
-  background::cleanForegroundMask(images.maskAvgClean, kApproxPolygon, kPerimeterScale, nullptr, nullptr, nullptr);
-
-  int lowSide[kChannels];
-  int highSide[kChannels];
-  clampSides(s.lowSide, lowSide, s.channelCount);
-  clampSides(s.highSide, highSide, s.channelCount);
-  cbForegroundImage(images.yuvImage, s.codebooks, s.channelCount, lowSide, highSide, images.maskCodeBook);
-  images.maskCodeBook.copyTo(images.maskCodeBookClean);
-  background::cleanForegroundMask(images.maskCodeBookClean, kApproxPolygon, kPerimeterScale, nullptr, nullptr,
-                                  nullptr);
-}
-
-void releaseFrameModels(FrameImages& images) {
-  ModuleState& s = state();
-  background::avgFree();
-  images.yuvImage.release();
-  images.maskAvg.release();
-  images.maskAvgClean.release();
-  images.maskCodeBook.release();
-  images.maskCodeBookClean.release();
-  s.codebooks.clear();
-  s.codebooks.shrink_to_fit();
-  s.pixelCount = 0;
-}
-
-int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& console,
-                 suite::SourceOpener& sources) {
-  resetModuleState();
-  ModuleState& s = state();
-  int startCapture = kDefaultStartCapture;
-  int endCapture = kDefaultEndCapture;
-  float scaleHigh = kDefaultScaleHigh;
-  float scaleLow = kDefaultScaleLow;
-  const std::size_t argCount = args.size() < kMaxArguments ? args.size() : kMaxArguments;
-
-  std::unique_ptr<suite::VideoSource> capture;
-  if (argCount < 2) {
+// Prints the lines of the command line in their order and opens the source.
+// Returns null when there is no source; `status` becomes -1 when the video
+// file cannot be opened (the run then ends at once).
+std::unique_ptr<suite::VideoSource> openSource(const WorkbenchArguments& read, suite::Console& console,
+                                               suite::SourceOpener& sources, int& status) {
+  if (!read.enough) {
     console.print("ERROR: Too few parameters\n");
     console.print("%s", kUsage);
+    return nullptr;
+  }
+  const WorkbenchSettings& s = read.settings;
+  std::unique_ptr<suite::VideoSource> capture;
+  if (s.fromCamera) {
+    console.print("Capture from Camera\n");
+    capture = sources.openCamera(0);
   } else {
-    if (argCount == 2) {
-      console.print("Capture from Camera\n");
-      capture = sources.openCamera(0);
-    } else {
-      console.print("Capture from file %s\n", args[2].c_str());
-      capture = sources.openFile(args[2]);
-      if (!capture) {
-        console.print("Couldn't open %s\n", args[2].c_str());
-        return -1;
-      }
-    }
-    if (readNumber(args[0], startCapture)) console.print("startcapture = %d\n", startCapture);
-    if (readNumber(args[1], endCapture)) console.print("endcapture = %d\n", endCapture);
-    // Positions 4 to 11: the two average factors, then high and low side per
-    // channel.
-    int* const sides[] = {&s.highSide[0], &s.lowSide[0], &s.highSide[1],
-                          &s.lowSide[1],  &s.highSide[2], &s.lowSide[2]};
-    for (std::size_t i = 3; i < argCount; ++i) {
-      int value = 0;
-      if (!readNumber(args[i], value)) continue;
-      if (i == 3) {
-        scaleHigh = static_cast<float>(value);
-      } else if (i == 4) {
-        scaleLow = static_cast<float>(value);
-      } else {
-        *sides[i - 5] = value;
-      }
+    console.print("Capture from file %s\n", s.file.c_str());
+    capture = sources.openFile(s.file);
+    if (!capture) {
+      console.print("Couldn't open %s\n", s.file.c_str());
+      status = -1;
+      return nullptr;
     }
   }
-  if (!capture) {
-    console.print("\n\nDarn, Something wrong with the parameters\n\n");
-    console.print("%s", kUsage);
-    return 0;
+  // The numbers are printed once the source is open (for the camera also
+  // when it failed).
+  if (read.startCaptureGiven) console.print("startcapture = %d\n", s.startCapture);
+  if (read.endCaptureGiven) console.print("endcapture = %d\n", s.endCapture);
+  return capture;
+}
+
+// ---------------------------------------------------------------------------
+// Keys.
+
+struct DisplayState {
+  bool paused = false;      // no new frame is read
+  bool singleStep = false;  // the display pauses again after every frame read
+};
+
+// What a key asks of the frame loop.
+enum class KeyEffect {
+  kNone,
+  kQuit,
+  kMasksChanged,  // a factor or a side changed: the masks of the frame may differ
+};
+
+// The key table: tunes the frame path's factors and sides, chooses the
+// channels the side keys change and steers the display.
+class KeyTable {
+ public:
+  KeyTable(FramePath& path, suite::Console& console) : path_(path), console_(console) {}
+
+  // `frameNumber` is the frame on display; the factor keys act only after
+  // the end frame.
+  KeyEffect apply(int key, int frameNumber, DisplayState& display) {
+    const KeyEffect effect = act(key, frameNumber, display);
+    // Before the end frame nothing is segmented: the masks on display are
+    // the set-up ones whatever the sides.
+    if (effect == KeyEffect::kMasksChanged && frameNumber < path_.settings().endCapture) return KeyEffect::kNone;
+    return effect;
   }
 
+ private:
+  KeyEffect act(int key, int frameNumber, DisplayState& display) {
+    if (key == kEscape || key == 'q' || key == 'Q') return KeyEffect::kQuit;
+    const bool afterEnd = frameNumber > path_.settings().endCapture;
+    switch (key) {
+      case 'h':
+        console_.print("%s", kUsage);
+        return KeyEffect::kNone;
+      case 'p':
+        display.paused = !display.paused;
+        return KeyEffect::kNone;
+      case 's':
+        display.singleStep = true;
+        display.paused = false;
+        return KeyEffect::kNone;
+      case 'r':
+        display.paused = false;
+        display.singleStep = false;
+        return KeyEffect::kNone;
+      case '-':
+      case '=':
+        if (!afterEnd) return KeyEffect::kNone;
+        return bumpScaleHigh(key == '-' ? kScaleStep : -kScaleStep);
+      case '[':
+      case ']':
+        if (!afterEnd) return KeyEffect::kNone;
+        return bumpScaleLow(key == '[' ? kScaleStep : -kScaleStep);
+      case 'y':
+      case '0':
+        return setChannels(true, false, false);
+      case 'u':
+      case '1':
+        return setChannels(false, true, false);
+      case 'v':
+      case '2':
+        return setChannels(false, false, true);
+      case 'a':
+      case '3':
+        return setChannels(true, true, true);
+      case 'b':
+        return setChannels(false, true, true);
+      case 'i':
+        return bumpSide(true, 1);
+      case 'o':
+        return bumpSide(true, -1);
+      case 'k':
+        return bumpSide(false, 1);
+      case 'l':
+        return bumpSide(false, -1);
+      default:
+        return KeyEffect::kNone;
+    }
+  }
+
+  KeyEffect bumpScaleHigh(float step) {
+    const float before = path_.settings().scaleHigh;
+    const float scale = before + step;
+    console_.print("AVG scalehigh=%f\n", static_cast<double>(scale));
+    path_.setScaleHigh(scale);
+    return scale != before ? KeyEffect::kMasksChanged : KeyEffect::kNone;
+  }
+
+  KeyEffect bumpScaleLow(float step) {
+    const float before = path_.settings().scaleLow;
+    const float scale = before + step;
+    console_.print("AVG scalelow=%f\n", static_cast<double>(scale));
+    path_.setScaleLow(scale);
+    return scale != before ? KeyEffect::kMasksChanged : KeyEffect::kNone;
+  }
+
+  // The channel choice only decides what the side keys change; the masks
+  // stay as they are.
+  KeyEffect setChannels(bool y, bool u, bool v) {
+    channelActive_[0] = y;
+    channelActive_[1] = u;
+    channelActive_[2] = v;
+    console_.print("CodeBook YUV Channels active: ");
+    for (int c = 0; c < kChannels; ++c) console_.print("%d, ", channelActive_[c] ? 1 : 0);
+    console_.print("\n");
+    return KeyEffect::kNone;
+  }
+
+  // The sides have no limit of their own; a key stops at the ends of int
+  // instead of overflowing (a side set to INT_MAX by an argument stays there).
+  KeyEffect bumpSide(bool high, int step) {
+    const WorkbenchSettings& s = path_.settings();
+    const ChannelValues before = high ? s.highSide : s.lowSide;
+    ChannelValues side = before;
+    for (int c = 0; c < kChannels; ++c) {
+      if (!channelActive_[c]) continue;
+      if (step > 0 && side[c] < std::numeric_limits<int>::max()) side[c] += step;
+      if (step < 0 && side[c] > std::numeric_limits<int>::min()) side[c] += step;
+    }
+    if (high) {
+      path_.setHighSide(side);
+    } else {
+      path_.setLowSide(side);
+    }
+    for (int c = 0; c < kChannels; ++c) console_.print("%.4d,", side[c]);
+    console_.print(" CodeBook %s Side\n", high ? "High" : "Low");
+    return side != before ? KeyEffect::kMasksChanged : KeyEffect::kNone;
+  }
+
+  FramePath& path_;
+  suite::Console& console_;
+  bool channelActive_[kChannels] = {true, true, true};  // the channels the side keys change
+};
+
+// ---------------------------------------------------------------------------
+// Windows and the frame loop.
+
+void createWindows(suite::Screen& screen) {
   for (const char* title :
        {kRawWindow, kAvgCleanWindow, kCodeBookMaskWindow, kCodeBookCleanWindow, kAvgMaskWindow}) {
     screen.createWindow(title, suite::kWindowAutoSize);
   }
+}
 
-  FrameImages images;
+void showFrame(suite::Screen& screen, const cv::Mat& frame, const FrameImages& images) {
+  const std::pair<const char*, const cv::Mat*> showList[] = {
+      {kRawWindow, &frame},
+      {kAvgCleanWindow, &images.maskAvgClean},
+      {kAvgMaskWindow, &images.maskAvg},
+      {kCodeBookMaskWindow, &images.maskCodeBook},
+      {kCodeBookCleanWindow, &images.maskCodeBookClean},
+  };
+  for (const auto& [title, image] : showList) screen.showImage(title, *image);
+}
+
+void destroyWindows(suite::Screen& screen) {
+  for (const char* title :
+       {kRawWindow, kAvgMaskWindow, kAvgCleanWindow, kCodeBookMaskWindow, kCodeBookCleanWindow}) {
+    screen.destroyWindow(title);
+  }
+}
+
+// Reads, processes and shows frames until a quit key, the end of the input
+// or a frame of another size. A paused display whose frame, factors and
+// sides are as on the last iteration does no work: the windows keep their
+// pictures and the loop only waits for keys.
+void runFrameLoop(suite::VideoSource& capture, FramePath& path, suite::Screen& screen, suite::Console& console) {
+  KeyTable keys(path, console);
+  DisplayState display;
   cv::Mat frame;
   cv::Size firstSize;
   int frameNumber = -1;
-  bool paused = false;
-  bool singleStep = false;
+  bool masksChanged = false;  // a key changed a factor or a side since the frame was last segmented
   for (;;) {
     bool readFrame = false;
-    if (!paused) {
-      if (!capture->read(frame)) break;
+    if (!display.paused) {
+      if (!capture.read(frame)) break;
       ++frameNumber;
       readFrame = true;
       // Everything is sized from frame 0; a frame of another size would
       // break the models, so the run stops there and cleans up.
       if (frameNumber > 0 && !suite::frameKeepsSize(frame, firstSize, console)) break;
       if (frameNumber == kAutoPauseFrame) {
-        paused = true;
+        display.paused = true;
         console.print("%s", kPauseText);
         console.print("%s", kUsage);
       }
     }
-    if (singleStep) paused = true;
+    if (display.singleStep) display.paused = true;
 
     if (readFrame && frameNumber == 0) {
       console.print("\n . . . wait for it . . .\n");
       firstSize = frame.size();
-      setUpFrameModels(frame, images);
     }
-
-    convertFrame(frame, images);
-    if (!paused && startCapture <= frameNumber && frameNumber < endCapture) learnFrame(frame, images);
-    if (readFrame && frameNumber == endCapture) finishLearning(scaleHigh, scaleLow);
-    if (frameNumber >= endCapture) segmentFrame(frame, images);
-
-    const std::pair<const char*, const cv::Mat*> showList[] = {
-        {kRawWindow, &frame},
-        {kAvgCleanWindow, &images.maskAvgClean},
-        {kAvgMaskWindow, &images.maskAvg},
-        {kCodeBookMaskWindow, &images.maskCodeBook},
-        {kCodeBookCleanWindow, &images.maskCodeBookClean},
-    };
-    for (const auto& [title, image] : showList) screen.showImage(title, *image);
+    if (readFrame || masksChanged) {
+      const FrameVisit visit =
+          !readFrame ? FrameVisit::kRepeated : (display.paused ? FrameVisit::kHeld : FrameVisit::kLearnable);
+      path.process(frame, frameNumber, visit);
+      showFrame(screen, frame, path.images());
+      masksChanged = false;
+    }
 
     const int key = suite::characterKey(screen.waitKey(kKeyWaitMs));
-    if (key == kEscape || key == 'q' || key == 'Q') break;
-    const bool afterEnd = frameNumber > endCapture;
-    switch (key) {
-      case 'h':
-        console.print("%s", kUsage);
-        break;
-      case 'p':
-        paused = !paused;
-        break;
-      case 's':
-        singleStep = true;
-        paused = false;
-        break;
-      case 'r':
-        paused = false;
-        singleStep = false;
-        break;
-      case '-':
-      case '=':
-        if (afterEnd) {
-          scaleHigh += key == '-' ? kScaleStep : -kScaleStep;
-          console.print("AVG scalehigh=%f\n", static_cast<double>(scaleHigh));
-          background::avgScaleHigh(scaleHigh, 0);
-        }
-        break;
-      case '[':
-      case ']':
-        if (afterEnd) {
-          scaleLow += key == '[' ? kScaleStep : -kScaleStep;
-          console.print("AVG scalelow=%f\n", static_cast<double>(scaleLow));
-          background::avgScaleLow(scaleLow, 0);
-        }
-        break;
-      case 'y':
-      case '0':
-        setChannels(true, false, false, console);
-        break;
-      case 'u':
-      case '1':
-        setChannels(false, true, false, console);
-        break;
-      case 'v':
-      case '2':
-        setChannels(false, false, true, console);
-        break;
-      case 'a':
-      case '3':
-        setChannels(true, true, true, console);
-        break;
-      case 'b':
-        setChannels(false, true, true, console);
-        break;
-      case 'i':
-        bumpSide(s.highSide, 1, "High", console);
-        break;
-      case 'o':
-        bumpSide(s.highSide, -1, "High", console);
-        break;
-      case 'k':
-        bumpSide(s.lowSide, 1, "Low", console);
-        break;
-      case 'l':
-        bumpSide(s.lowSide, -1, "Low", console);
-        break;
-      default:
-        break;
-    }
+    const KeyEffect effect = keys.apply(key, frameNumber, display);
+    if (effect == KeyEffect::kQuit) break;
+    if (effect == KeyEffect::kMasksChanged) masksChanged = true;
+  }
+}
+
+}  // namespace
+
+const char* usageText() { return kUsage; }
+
+int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& console,
+                 suite::SourceOpener& sources) {
+  const WorkbenchArguments read = readWorkbenchArguments(args);
+  int status = 0;
+  std::unique_ptr<suite::VideoSource> capture = openSource(read, console, sources, status);
+  if (status != 0) return status;
+  if (!capture) {
+    console.print("\n\nDarn, Something wrong with the parameters\n\n");
+    console.print("%s", kUsage);
+    return 0;
   }
 
+  createWindows(screen);
+  FramePath path(read.settings);
+  runFrameLoop(*capture, path, screen, console);
   capture.reset();
-  frame.release();
-  for (const char* title :
-       {kRawWindow, kAvgMaskWindow, kAvgCleanWindow, kCodeBookMaskWindow, kCodeBookCleanWindow}) {
-    screen.destroyWindow(title);
-  }
-  releaseFrameModels(images);
+  destroyWindows(screen);
+  path.release();
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,12 +84,13 @@ struct Masks {
 };
 
 // What the models give for one frame, called directly.
+// Factors and sides start at the workbench's defaults.
 struct ModelSettings {
   std::vector<int> learned;  // frame numbers fed to both models, in order
-  float scaleHigh = 7.0f;
-  float scaleLow = 6.0f;
-  int highSide[3] = {3, 1, 1};
-  int lowSide[3] = {10, 1, 1};
+  float scaleHigh = scenelearn::WorkbenchSettings{}.scaleHigh;
+  float scaleLow = scenelearn::WorkbenchSettings{}.scaleLow;
+  scenelearn::ChannelValues highSide = scenelearn::WorkbenchSettings{}.highSide;
+  scenelearn::ChannelValues lowSide = scenelearn::WorkbenchSettings{}.lowSide;
 };
 
 std::vector<int> range(int from, int to) {  // from .. to - 1
@@ -97,11 +99,22 @@ std::vector<int> range(int from, int to) {  // from .. to - 1
   return r;
 }
 
-ModelSettings learning(std::vector<int> learned, float high = 7.0f, float low = 6.0f) {
+ModelSettings learning(std::vector<int> learned) {
   ModelSettings m;
   m.learned = std::move(learned);
+  return m;
+}
+
+ModelSettings learning(std::vector<int> learned, float high, float low) {
+  ModelSettings m = learning(std::move(learned));
   m.scaleHigh = high;
   m.scaleLow = low;
+  return m;
+}
+
+ModelSettings withSides(ModelSettings m, std::initializer_list<int> high, std::initializer_list<int> low) {
+  std::copy(high.begin(), high.end(), m.highSide.begin());
+  std::copy(low.begin(), low.end(), m.lowSide.begin());
   return m;
 }
 
@@ -116,13 +129,13 @@ Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int
   background::avgAllocate(frames[0]);
   const cv::Size size = frames[0].size();
   scenelearn::CodeBookArray books(static_cast<size_t>(size.area()));
-  const int bounds[3] = {10, 10, 10};
+  const scenelearn::ChannelValues bounds = scenelearn::WorkbenchSettings{}.learnBounds;
   for (int f : m.learned) {
     background::avgLearnFrame(frames[f], 0);
     const cv::Mat yuv = toYuv(frames[f]);
     for (int y = 0; y < size.height; ++y) {
       for (int x = 0; x < size.width; ++x) {
-        scenelearn::cbUpdate(yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], bounds, 3);
+        scenelearn::cbUpdate(yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], bounds.data(), 3);
       }
     }
   }
@@ -138,7 +151,8 @@ Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int
   for (int y = 0; y < size.height; ++y) {
     for (int x = 0; x < size.width; ++x) {
       out.codeBook.at<uchar>(y, x) = scenelearn::cbForeground(
-          yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], 3, m.lowSide, m.highSide);
+          yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], 3, m.lowSide.data(),
+          m.highSide.data());
     }
   }
   out.codeBookClean = out.codeBook.clone();
@@ -194,10 +208,36 @@ class WorkbenchTest : public ::testing::Test {
     return runDriver(args, keys, sources);
   }
 
-  static std::vector<int> rawFrames(const DriverRun& r) {
-    std::vector<int> indices;
-    for (const cv::Mat& image : r.screen->shown("Raw")) indices.push_back(frameIndexOf(image, *frames_));
-    return indices;
+  // The clip frame each iteration (each key wait) showed in "Raw", -1 where
+  // it showed nothing. An iteration that shows, shows all five windows.
+  static std::vector<int> framesByIteration(const DriverRun& r) {
+    const std::vector<cv::Mat>& raw = r.screen->shown("Raw");
+    std::vector<int> byIteration;
+    size_t nextRaw = 0;
+    int frame = -1;
+    int shows = 0;
+    for (const std::string& entry : r.screen->log()) {
+      if (entry == "show Raw") frame = frameIndexOf(raw[nextRaw++], *frames_);
+      if (entry.rfind("show ", 0) == 0) ++shows;
+      if (entry.rfind("wait ", 0) == 0) {
+        EXPECT_TRUE(shows == 0 || shows == 5) << "iteration " << byIteration.size() << " showed " << shows;
+        byIteration.push_back(shows > 0 ? frame : -1);
+        frame = -1;
+        shows = 0;
+      }
+    }
+    return byIteration;
+  }
+
+  // Index into shown(title) of the pictures of `iteration`; -1 when that
+  // iteration showed nothing.
+  static int pictureOf(const DriverRun& r, int iteration) {
+    const std::vector<int> byIteration = framesByIteration(r);
+    if (iteration >= static_cast<int>(byIteration.size()) || byIteration[static_cast<size_t>(iteration)] < 0) {
+      return -1;
+    }
+    return static_cast<int>(std::count_if(byIteration.begin(), byIteration.begin() + iteration,
+                                          [](int frame) { return frame >= 0; }));
   }
 
   static testkit::TempDir* dir_;
@@ -691,10 +731,12 @@ INSTANTIATE_TEST_SUITE_P(Runs, WorkbenchTinyFrameTest,
 // ---------------------------------------------------------------------------
 // Pause and single step: which frame each iteration shows.
 
+// A paused display shows nothing new until something changes: -1 marks an
+// iteration that only waits for a key.
 struct PauseCase {
   const char* name;
   KeyScript keys;
-  std::vector<int> shown;  // clip frame shown by each iteration
+  std::vector<int> shown;  // clip frame shown by each iteration, -1: nothing shown
   bool printsPause;
 };
 
@@ -712,7 +754,7 @@ TEST_P(WorkbenchPauseTest, ShowsTheExpectedFrames) {
   const PauseCase& c = GetParam();
   const DriverRun r = runDriver({"1", "30", "{clip}"}, c.keys);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(rawFrames(r), c.shown);
+  EXPECT_EQ(framesByIteration(r), c.shown);
   std::string expected = withClip(fileStart("startcapture = 1\nendcapture = 30\n"));
   if (c.printsPause) expected += kPause + usage();
   EXPECT_EQ(r.text, expected);
@@ -721,21 +763,104 @@ TEST_P(WorkbenchPauseTest, ShowsTheExpectedFrames) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, WorkbenchPauseTest,
     ::testing::Values(
-        PauseCase{"FrameFiftyPausesUntilP", {{53, 'p'}}, concat({range(0, 51), {50, 50, 50}, range(51, 60)}), true},
+        PauseCase{"FrameFiftyPausesUntilP", {{53, 'p'}}, concat({range(0, 51), {-1, -1, -1}, range(51, 60)}), true},
         PauseCase{"SingleStepThenRun",
                   {{52, 's'}, {55, 'r'}},
-                  concat({range(0, 51), {50, 50}, {51, 51, 51}, range(52, 60)}),
+                  concat({range(0, 51), {-1, -1}, {51, -1, -1}, range(52, 60)}),
                   true},
         PauseCase{"PWhileSteppingMakesOneStep",
                   {{52, 's'}, {54, 'p'}, {56, 'r'}},
-                  concat({range(0, 51), {50, 50}, {51, 51}, {52, 52}, range(53, 60)}),
+                  concat({range(0, 51), {-1, -1}, {51, -1}, {52, -1}, range(53, 60)}),
                   true},
         PauseCase{"PauseAndResumeByHand",
                   {{10, 'p'}, {12, 'p'}, {53, 'r'}},
-                  concat({range(0, 11), {10, 10}, range(11, 51), {50}, range(51, 60)}),
+                  concat({range(0, 11), {-1, -1}, range(11, 51), {-1}, range(51, 60)}),
                   true},
-        PauseCase{"QuitWhilePaused", {{51, 'q'}}, concat({range(0, 51), {50}}), true}),
+        PauseCase{"QuitWhilePaused", {{51, 'q'}}, concat({range(0, 51), {-1}}), true}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
+// Paused at frame 50, the workbench does no work until a key changes what
+// the masks show: a factor key (after the end frame) or a side key that
+// moves a side. Then the next iteration shows the frame re-segmented.
+struct RestCase {
+  const char* name;
+  std::vector<std::string> args;
+  KeyScript keys;
+  std::vector<int> shown;   // clip frame shown by each iteration, -1: nothing shown
+  std::optional<ModelSettings> lastMasks;  // the model behind the last pictures shown; none: the set-up masks
+};
+
+void PrintTo(const RestCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbenchRestTest : public WorkbenchTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(WorkbenchRestTest, ShowsNothingNewUntilAMaskChanges) {
+  const RestCase& c = GetParam();
+  const DriverRun r = runDriver(c.args, c.keys);
+  ASSERT_EQ(r.status, 0);
+  const std::vector<int> byIteration = framesByIteration(r);
+  EXPECT_EQ(byIteration, c.shown);
+  const int frame = r.screen->shown("Raw").empty() ? -1 : frameIndexOf(r.screen->shown("Raw").back(), *frames_);
+  ASSERT_GE(frame, 0);
+  Masks expected;
+  if (c.lastMasks) {
+    expected = modelMasks(*frames_, *c.lastMasks, frame);
+  } else {
+    const cv::Size size = (*frames_)[0].size();
+    expected.avg = expected.codeBook = cv::Mat(size, CV_8UC1, cv::Scalar(255));
+    expected.avgClean = expected.codeBookClean = cv::Mat::zeros(size, CV_8UC1);
+  }
+  EXPECT_TRUE(testkit::sameImage(expected.avg, r.screen->shown("ForegroundAVG").back()));
+  EXPECT_TRUE(testkit::sameImage(expected.avgClean, r.screen->shown("AVG_ConnectComp").back()));
+  EXPECT_TRUE(testkit::sameImage(expected.codeBook, r.screen->shown("ForegroundCodeBook").back()));
+  EXPECT_TRUE(testkit::sameImage(expected.codeBookClean, r.screen->shown("CodeBook_ConnectComp").back()));
+}
+
+std::vector<int> pausedAtFifty(std::vector<int> afterwards) { return concat({range(0, 51), afterwards}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WorkbenchRestTest,
+    ::testing::Values(
+        RestCase{"NothingChanges", {"1", "30", "{clip}"}, {{56, 'q'}}, pausedAtFifty({-1, -1, -1, -1, -1, -1}),
+                 learning(range(1, 30))},
+        RestCase{"ChannelHelpAndOtherKeysChangeNoMask",
+                 {"1", "30", "{clip}"},
+                 {{51, 'y'}, {52, 'b'}, {53, '3'}, {54, 'h'}, {55, 'x'}, {56, 0xff51}, {57, 'q'}},
+                 pausedAtFifty({-1, -1, -1, -1, -1, -1, -1}),
+                 learning(range(1, 30))},
+        RestCase{"HighFactorKeyReSegmentsAtOnce",
+                 {"1", "30", "{clip}"},
+                 {{52, '-'}, {55, 'q'}},
+                 pausedAtFifty({-1, -1, 50, -1, -1}),
+                 learning(range(1, 30), 7.25f, 6.0f)},
+        RestCase{"LowFactorKeyReSegmentsAtOnce",
+                 {"1", "30", "{clip}"},
+                 {{51, ']'}, {53, 'q'}},
+                 pausedAtFifty({-1, 50, -1}),
+                 learning(range(1, 30), 7.0f, 5.75f)},
+        RestCase{"SideKeyReSegmentsAtOnce",
+                 {"1", "30", "{clip}"},
+                 {{51, 'u'}, {52, 'k'}, {54, 'q'}},
+                 pausedAtFifty({-1, -1, 50, -1}),
+                 withSides(learning(range(1, 30)), {3, 1, 1}, {10, 2, 1})},
+        RestCase{"EveryChangingKeyReSegments",
+                 {"1", "30", "{clip}"},
+                 {{51, 'i'}, {52, 'o'}, {53, '='}, {54, '-'}, {56, 'q'}},
+                 pausedAtFifty({-1, 50, 50, 50, 50, -1}),
+                 learning(range(1, 30))},
+        RestCase{"SideKeyAtTheEndOfIntMovesNothing",
+                 {"1", "30", "{clip}", "7", "6", "2147483647", "10", "2147483647", "1", "2147483647", "1"},
+                 {{52, 'i'}, {54, 'q'}},
+                 pausedAtFifty({-1, -1, -1, -1}),
+                 withSides(learning(range(1, 30)), {2147483647, 2147483647, 2147483647}, {10, 1, 1})},
+        // Before the end frame the masks are the set-up ones whatever the
+        // sides, and the factor keys do nothing.
+        RestCase{"BeforeTheEndFrameNoKeyReShows",
+                 {"1", "30", "{clip}"},
+                 {{10, 'p'}, {12, 'i'}, {13, '-'}, {14, 'k'}, {16, 'q'}},
+                 concat({range(0, 11), {-1, -1, -1, -1, -1, -1}}),
+                 std::nullopt}),
+    [](const ::testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WorkbenchTest, FiftyFramesNeverPause) {
   testkit::FakeSourceOpener sources;
@@ -753,15 +878,9 @@ struct MaskCase {
   std::vector<std::string> args;
   KeyScript keys;
   ModelSettings model;
-  std::vector<std::pair<int, int>> checks;  // (iteration, clip frame)
+  std::vector<std::pair<int, int>> checks;  // (iteration, clip frame it shows)
   std::vector<int> wrongLearned;  // when set: a learning that must give other masks
 };
-
-ModelSettings withSides(ModelSettings m, std::initializer_list<int> high, std::initializer_list<int> low) {
-  std::copy(high.begin(), high.end(), m.highSide);
-  std::copy(low.begin(), low.end(), m.lowSide);
-  return m;
-}
 
 bool sameMasks(const Masks& a, const Masks& b) {
   return testkit::countDifferent(a.avg, b.avg) + testkit::countDifferent(a.codeBook, b.codeBook) == 0;
@@ -775,13 +894,14 @@ TEST_P(WorkbenchMaskTest, MasksAreTheModels) {
   const MaskCase& c = GetParam();
   const DriverRun r = runDriver(c.args, c.keys);
   ASSERT_EQ(r.status, 0);
-  const std::vector<int> raw = rawFrames(r);
+  const std::vector<int> byIteration = framesByIteration(r);
   for (const auto& [iteration, frame] : c.checks) {
     SCOPED_TRACE("iteration " + std::to_string(iteration) + ", frame " + std::to_string(frame));
-    ASSERT_LT(static_cast<size_t>(iteration), raw.size());
-    ASSERT_EQ(raw[static_cast<size_t>(iteration)], frame);
+    ASSERT_LT(static_cast<size_t>(iteration), byIteration.size());
+    ASSERT_EQ(byIteration[static_cast<size_t>(iteration)], frame);
+    const size_t picture = static_cast<size_t>(pictureOf(r, iteration));
     const Masks expected = modelMasks(*frames_, c.model, frame);
-    const auto shown = [&](const char* title) { return r.screen->shown(title)[static_cast<size_t>(iteration)]; };
+    const auto shown = [&](const char* title) { return r.screen->shown(title)[picture]; };
     EXPECT_TRUE(testkit::sameImage(expected.avg, shown("ForegroundAVG")));
     EXPECT_TRUE(testkit::sameImage(expected.avgClean, shown("AVG_ConnectComp")));
     EXPECT_TRUE(testkit::sameImage(expected.codeBook, shown("ForegroundCodeBook")));
@@ -842,17 +962,19 @@ INSTANTIATE_TEST_SUITE_P(
                  learning(range(1, 50)),
                  {{55, 51}, {56, 52}},
                  range(1, 51)},
+        // i then o re-segment the paused end frame twice, back at the
+        // default sides: the average model was finished only once.
         MaskCase{"PauseOnTheEndFrameFinishesOnce",
                  {"1", "30", "{clip}"},
-                 {{30, 'p'}, {35, 'p'}, {40, 'q'}},
+                 {{30, 'p'}, {32, 'i'}, {33, 'o'}, {35, 'p'}, {40, 'q'}},
                  learning(range(1, 30)),
-                 {{30, 30}, {31, 30}, {35, 30}, {36, 31}},
+                 {{30, 30}, {34, 30}, {36, 31}},
                  {}},
         MaskCase{"PausedFrameShowsNewFactors",
                  {"1", "30", "{clip}"},
                  {{32, 'p'}, {33, '['}, {34, '['}, {36, 'q'}},
                  learning(range(1, 30), 7.0f, 6.5f),
-                 {{35, 32}, {36, 32}},
+                 {{35, 32}},
                  {}},
         MaskCase{"EndBeforeStartLearnsNothing",
                  {"10", "5", "{clip}"},
@@ -862,5 +984,171 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         MaskCase{"EndAtFrameZero", {"0", "0", "{clip}"}, {{2, 'q'}}, learning({}), {{0, 0}, {2, 2}}, {}}),
     [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
+
+
+// ---------------------------------------------------------------------------
+// The settings and the command line read without a console.
+
+// Every test above starts from these; here they are checked once against
+// the workbench's documented start values.
+TEST(WorkbenchSettingsTest, DefaultsAreTheStartValues) {
+  const scenelearn::WorkbenchSettings s;
+  EXPECT_EQ(s.startCapture, 1);
+  EXPECT_EQ(s.endCapture, 30);
+  EXPECT_TRUE(s.fromCamera);
+  EXPECT_EQ(s.scaleHigh, 7.0f);
+  EXPECT_EQ(s.scaleLow, 6.0f);
+  EXPECT_EQ(s.highSide, (scenelearn::ChannelValues{3, 1, 1}));
+  EXPECT_EQ(s.lowSide, (scenelearn::ChannelValues{10, 1, 1}));
+  EXPECT_EQ(s.learnBounds, (scenelearn::ChannelValues{10, 10, 10}));
+}
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<void(scenelearn::WorkbenchArguments&)> expect;  // changes from "enough, nothing given"
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbenchArgumentsTest : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(WorkbenchArgumentsTest, ReadsTheSettings) {
+  const ArgumentCase& c = GetParam();
+  scenelearn::WorkbenchArguments expected;
+  expected.enough = true;
+  c.expect(expected);
+  const scenelearn::WorkbenchArguments read = scenelearn::readWorkbenchArguments(c.args);
+  EXPECT_EQ(read.enough, expected.enough);
+  EXPECT_EQ(read.startCaptureGiven, expected.startCaptureGiven);
+  EXPECT_EQ(read.endCaptureGiven, expected.endCaptureGiven);
+  const scenelearn::WorkbenchSettings& a = read.settings;
+  const scenelearn::WorkbenchSettings& b = expected.settings;
+  EXPECT_EQ(a.startCapture, b.startCapture);
+  EXPECT_EQ(a.endCapture, b.endCapture);
+  EXPECT_EQ(a.fromCamera, b.fromCamera);
+  EXPECT_EQ(a.file, b.file);
+  EXPECT_EQ(a.scaleHigh, b.scaleHigh);
+  EXPECT_EQ(a.scaleLow, b.scaleLow);
+  EXPECT_EQ(a.highSide, b.highSide);
+  EXPECT_EQ(a.lowSide, b.lowSide);
+  EXPECT_EQ(a.learnBounds, b.learnBounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkbenchArgumentsTest,
+    ::testing::Values(
+        ArgumentCase{"NoneIsTooFew", {}, [](auto& e) { e.enough = false; }},
+        ArgumentCase{"OneIsTooFewAndReadsNothing", {"5"}, [](auto& e) { e.enough = false; }},
+        ArgumentCase{"TwoReadTheCamera",
+                     {"5", "40"},
+                     [](auto& e) {
+                       e.startCaptureGiven = e.endCaptureGiven = true;
+                       e.settings.startCapture = 5;
+                       e.settings.endCapture = 40;
+                     }},
+        ArgumentCase{"ThirdIsTheFileEvenWhenEmpty",
+                     {"x", "+3", ""},
+                     [](auto& e) { e.settings.fromCamera = false; }},
+        ArgumentCase{"AtoiOfLeadingDigits",
+                     {"4.9", "12abc", "f.avi", "8.7", "5x"},
+                     [](auto& e) {
+                       e.startCaptureGiven = e.endCaptureGiven = true;
+                       e.settings.startCapture = 4;
+                       e.settings.endCapture = 12;
+                       e.settings.fromCamera = false;
+                       e.settings.file = "f.avi";
+                       e.settings.scaleHigh = 8.0f;
+                       e.settings.scaleLow = 5.0f;
+                     }},
+        ArgumentCase{"AllElevenAndNoTwelfth",
+                     {"1", "2", "f.avi", "9", "8", "5", "20", "2", "3", "4", "5", "99"},
+                     [](auto& e) {
+                       e.startCaptureGiven = e.endCaptureGiven = true;
+                       e.settings.endCapture = 2;
+                       e.settings.fromCamera = false;
+                       e.settings.file = "f.avi";
+                       e.settings.scaleHigh = 9.0f;
+                       e.settings.scaleLow = 8.0f;
+                       e.settings.highSide = {5, 2, 4};
+                       e.settings.lowSide = {20, 3, 5};
+                     }},
+        ArgumentCase{"NonNumbersKeepTheirDefaults",
+                     {"1", "2", "f.avi", "x", "-6", "", "20"},
+                     [](auto& e) {
+                       e.startCaptureGiven = e.endCaptureGiven = true;
+                       e.settings.endCapture = 2;
+                       e.settings.fromCamera = false;
+                       e.settings.file = "f.avi";
+                       e.settings.lowSide[0] = 20;
+                     }}),
+    [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The frame path driven directly, as a program without windows drives it.
+
+class FramePathTest : public WorkbenchTest {};
+
+// Factors and sides changed between two frames are used from the next
+// segmentation on; learning and finishing happen as in the workbench.
+TEST_F(FramePathTest, ChangesBetweenFramesShowInTheNextMasks) {
+  const std::vector<cv::Mat>& frames = *frames_;
+  scenelearn::FramePath path{scenelearn::WorkbenchSettings{}};
+  const auto masksOf = [&] {
+    const scenelearn::FrameImages& i = path.images();
+    return Masks{i.maskAvg.clone(), i.maskAvgClean.clone(), i.maskCodeBook.clone(), i.maskCodeBookClean.clone()};
+  };
+  const auto expectMasks = [](const Masks& expected, const Masks& got) {
+    EXPECT_TRUE(testkit::sameImage(expected.avg, got.avg));
+    EXPECT_TRUE(testkit::sameImage(expected.avgClean, got.avgClean));
+    EXPECT_TRUE(testkit::sameImage(expected.codeBook, got.codeBook));
+    EXPECT_TRUE(testkit::sameImage(expected.codeBookClean, got.codeBookClean));
+  };
+  for (int f = 0; f <= 31; ++f) path.process(frames[static_cast<size_t>(f)], f);
+  const Masks defaults = masksOf();
+  path.setScaleHigh(9.0f);
+  path.setLowSide({12, 2, 0});
+  path.process(frames[32], 32);
+  const Masks changed = masksOf();
+  path.setScaleLow(5.0f);
+  path.setHighSide({1, 3, 2});
+  path.process(frames[32], 32, scenelearn::FrameVisit::kRepeated);
+  const Masks changedAgain = masksOf();
+  path.release();
+  EXPECT_FALSE(background::avgIsAllocated());
+
+  expectMasks(modelMasks(frames, learning(range(1, 30)), 31), defaults);
+  expectMasks(modelMasks(frames, withSides(learning(range(1, 30), 9.0f, 6.0f), {3, 1, 1}, {12, 2, 0}), 32),
+              changed);
+  expectMasks(modelMasks(frames, withSides(learning(range(1, 30), 9.0f, 5.0f), {1, 3, 2}, {12, 2, 0}), 32),
+              changedAgain);
+  EXPECT_FALSE(sameMasks(defaults, changed)) << "the clip cannot tell the factors apart";
+}
+
+// Frames held by the display are set up, finished and segmented but not
+// learned; repeated ones are only segmented again.
+TEST_F(FramePathTest, HeldFramesAreNotLearned) {
+  const std::vector<cv::Mat>& frames = *frames_;
+  scenelearn::WorkbenchSettings settings;
+  settings.endCapture = 20;
+  scenelearn::FramePath path(settings);
+  path.process(frames[0], 0, scenelearn::FrameVisit::kHeld);
+  path.process(frames[0], 0, scenelearn::FrameVisit::kRepeated);
+  for (int f = 1; f < 20; ++f) {
+    path.process(frames[static_cast<size_t>(f)], f,
+                 f == 7 ? scenelearn::FrameVisit::kHeld : scenelearn::FrameVisit::kLearnable);
+    if (f == 7) path.process(frames[7], 7, scenelearn::FrameVisit::kRepeated);
+  }
+  path.process(frames[20], 20, scenelearn::FrameVisit::kHeld);
+  path.process(frames[20], 20, scenelearn::FrameVisit::kRepeated);
+  const cv::Mat avg = path.images().maskAvg.clone();
+  const cv::Mat codeBook = path.images().maskCodeBook.clone();
+  path.release();
+  const Masks expected = modelMasks(frames, learning(concat({range(1, 7), range(8, 20)})), 20);
+  EXPECT_TRUE(testkit::sameImage(expected.avg, avg));
+  EXPECT_TRUE(testkit::sameImage(expected.codeBook, codeBook));
+  EXPECT_FALSE(sameMasks(expected, modelMasks(frames, learning(range(1, 20)), 20)))
+      << "the clip cannot tell the two learnings apart";
+}
 
 }  // namespace

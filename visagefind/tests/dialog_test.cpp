@@ -20,8 +20,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -42,6 +48,9 @@ class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The real file dialog runs here too: it must not write into the
+    // tester's settings.
+    dialogkit::keepNoToolkitSettings();
     static int argc = 1;
     static char name[] = "visagefind_dialog_test";
     static char* argv[] = {name, nullptr};
@@ -660,6 +669,114 @@ TEST_F(DialogTest, OnlyTheAboutCommandOpensTheAboutBox) {
       EXPECT_EQ(openPopup(), nullptr);
     });
   }
+}
+
+TEST_F(DialogTest, AboutBoxOpensCentredOverTheDialogAndOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* where;
+    QPoint dialogAt;
+    bool centred;  // false: centring would put part of it off the screen
+  };
+  const Case cases[] = {
+      {"dialog near the top left", {40, 30}, true},
+      {"dialog hanging off the bottom right", {screen.right() - 100, screen.bottom() - 60}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    CVisageFindDlg dialog;
+    theApp.setMainWindow(&dialog);  // as the program runs it
+    runModal(dialog, [&] {
+      dialog.widget()->move(c.dialogAt);
+      const QRect dialogFrame = dialog.widget()->frameGeometry();
+      QRect aboutFrame;
+      const QWidget* aboutOwner = nullptr;
+      QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, dialog.widget()) << "no About box";
+        aboutFrame = about->frameGeometry();
+        aboutOwner = about->parentWidget();
+        about->close();
+      });
+      dialog.SendMessage(dialogkit::Msg::SysCommand, IDM_ABOUTBOX);
+      EXPECT_EQ(aboutOwner, dialog.widget()) << "the About box does not belong to the dialog";
+      EXPECT_TRUE(screen.contains(aboutFrame));
+      if (c.centred) {
+        const QPoint offset = aboutFrame.center() - dialogFrame.center();
+        EXPECT_LE(offset.manhattanLength(), 1) << offset.x() << "," << offset.y();
+      }
+    });
+  }
+}
+
+// ---------------------------------------------------------------- the toolkit's own dialogs
+
+QStringList sorted(QStringList texts) {
+  texts.sort();
+  return texts;
+}
+
+QStringList buttonTexts(const QWidget* box) {
+  QStringList texts;
+  for (const QPushButton* b : box->findChildren<QPushButton*>()) {
+    if (b->isVisible()) texts << b->text();
+  }
+  return sorted(texts);
+}
+
+QStringList labelTexts(const QWidget* box) {
+  QStringList texts;
+  for (const QLabel* l : box->findChildren<QLabel*>()) {
+    if (l->isVisible() && !l->text().isEmpty()) texts << l->text();
+  }
+  return sorted(texts);
+}
+
+TEST_F(DialogTest, ToolkitDialogsSpeakKorean) {
+  ASSERT_TRUE(dialogkit::installToolkitTranslation()) << "Qt's Korean translation (qttranslations5-l10n) is missing";
+  CVisageFindDlg dialog;
+  runModal(dialog, [&] {
+    // The toolkit's own file dialog and message box from here on, not the
+    // scripted ones.
+    dialogkit::setFileChooser(nullptr);
+    dialogkit::setMessageBoxPresenter(nullptr);
+    bool sawFiles = false;
+    QTimer::singleShot(0, [&] {
+      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(files, nullptr) << "Open showed no file dialog";
+      sawFiles = true;
+      EXPECT_EQ(files->windowTitle(), QStringLiteral("열기"));
+      EXPECT_EQ(buttonTexts(files), sorted({QStringLiteral("열기(&O)"), QStringLiteral("취소")}));
+      EXPECT_EQ(labelTexts(files), sorted({QStringLiteral("다음에서 찾기:"), QStringLiteral("파일 이름(&N):"),
+                                           QStringLiteral("파일 형식:")}));
+      files->reject();
+    });
+    QTest::mouseClick(buttonOf(dialog, IDC_OPEN), Qt::LeftButton);
+    EXPECT_TRUE(sawFiles);
+    EXPECT_TRUE(dialog.picture().empty());
+
+    bool sawBox = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr) << "no message box";
+      sawBox = true;
+      EXPECT_EQ(box->windowTitle().toStdString(), theApp.appTitle());
+      EXPECT_EQ(buttonTexts(box), QStringList{QStringLiteral("확인")});
+      ASSERT_FALSE(box->buttons().isEmpty());
+      box->buttons().front()->click();
+    });
+    dialogkit::AppMessageBox(visagefind::kUnreadablePictureMessage, dialogkit::kMbOk);
+    EXPECT_TRUE(sawBox);
+  });
+  // The toolkit's standard buttons, which any of its boxes may show.
+  QMessageBox standard(QMessageBox::NoIcon, "", "",
+                       QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+  QStringList texts;
+  for (auto which : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::No}) {
+    texts << standard.button(which)->text();
+  }
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("확인"), QStringLiteral("취소"), QStringLiteral("예(&Y)"),
+                                QStringLiteral("아니요(&N)")}));
 }
 
 // ---------------------------------------------------------------- icon and resources

@@ -1,14 +1,22 @@
 // The real VisageFind binary under an X server (Xvfb, started by the test
-// command), driven with xdotool.
+// command), driven with xdotool; where placement matters, with a real window
+// manager (openbox) whose geometry wmctrl reads.
 #include "testkit/program_run.hpp"
 #include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -64,5 +72,193 @@ TEST_P(MissingCascadeTest, MessageBoxAppearsAndTheProgramEndsWhenItIsDismissed) 
 
 INSTANTIATE_TEST_SUITE_P(Keys, MissingCascadeTest, ::testing::Values("Return", "space"),
                          [](const auto& info) { return std::string(info.param); });
+
+// ---------------------------------------------------------------- without a display
+
+TEST(NoDisplayTest, OneLineAndTheStartUpFailureStatusInsteadOfAnAbort) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;  // run through env(1): "-u NAME" or "NAME=value"
+    const char* line;              // null: the program runs
+  };
+  const Case cases[] = {
+      {"DISPLAY unset", {"-u", "DISPLAY"}, "VisageFind: 화면을 열 수 없습니다: DISPLAY가 설정되어 있지 않습니다\n"},
+      {"DISPLAY empty", {"DISPLAY="}, "VisageFind: 화면을 열 수 없습니다: DISPLAY가 설정되어 있지 않습니다\n"},
+      {"nobody on the display", {"DISPLAY=:64999"},
+       "VisageFind: 화면을 열 수 없습니다: 디스플레이 \":64999\"에 연결할 수 없습니다\n"},
+      {"offscreen", {"-u", "DISPLAY", "QT_QPA_PLATFORM=offscreen"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.env;
+    args.push_back(testkit::programPath("VisageFind"));
+    testkit::ProgramRun run("/usr/bin/env", args, binFolder());
+    if (c.line == nullptr) {
+      // The offscreen dialog waits for keys that never come.
+      pause(1500);
+      EXPECT_TRUE(run.running()) << run.output();
+      EXPECT_EQ(run.output().find("화면을 열 수 없습니다"), std::string::npos) << run.output();
+      continue;
+    }
+    const testkit::ProgramResult result = run.wait(20);
+    ASSERT_TRUE(result.exited) << "killed or aborted; output:\n" << result.output;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, c.line);
+  }
+}
+
+// ---------------------------------------------------------------- on a desktop
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  int centreX() const { return x + width / 2; }
+  int centreY() const { return y + height / 2; }
+};
+
+// The window manager's geometry of window `id` (decimal, as xdotool gives
+// it), from wmctrl's list; nullopt when it does not list the window.
+std::optional<Geometry> managedGeometry(const std::string& id) {
+  std::istringstream list(testkit::shellOutput("wmctrl -lG 2>/dev/null"));
+  std::string line;
+  while (std::getline(list, line)) {
+    std::istringstream fields(line);
+    std::string hexId;
+    int desktop = 0;
+    Geometry g;
+    if (!(fields >> hexId >> desktop >> g.x >> g.y >> g.width >> g.height)) continue;
+    if (std::stoul(hexId, nullptr, 16) == std::stoul(id)) return g;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> visibleWindowsTitled(const std::string& title) {
+  std::istringstream ids(testkit::shellOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+  std::vector<std::string> out;
+  for (std::string id; std::getline(ids, id);) {
+    if (!id.empty()) out.push_back(id);
+  }
+  return out;
+}
+
+// A window titled `title` other than `except`, or an empty string after a while.
+std::string waitForAnotherWindow(const std::string& title, const std::string& except) {
+  for (int i = 0; i < 100; ++i) {
+    for (const std::string& id : visibleWindowsTitled(title)) {
+      if (id != except) return id;
+    }
+    pause(100);
+  }
+  return "";
+}
+
+// The title the window shows (its UTF-8 _NET_WM_NAME). The search by name
+// also matches the legacy WM_NAME, which the toolkit sets without what it
+// appends.
+std::string shownTitle(const std::string& id) { return testkit::shellOutput("xdotool getwindowname " + id); }
+
+bool waitUntilGone(const std::string& id) {
+  for (int i = 0; i < 100; ++i) {
+    if (testkit::shellOutput("xdotool search --onlyvisible --name . 2>/dev/null").find(id) == std::string::npos) {
+      return true;
+    }
+    pause(100);
+  }
+  return false;
+}
+
+bool succeeds(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Moves the pointer to `x`,`y` inside the window and clicks `button` there.
+bool clickIn(const std::string& id, int x, int y, int button) {
+  return succeeds("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click " +
+                  std::to_string(button));
+}
+
+// Everything under `folder`, as paths relative to it.
+std::vector<std::string> filesUnder(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    found.push_back(fs::relative(entry.path(), folder).string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Runs Debian's openbox on the test command's X server for one test; its
+// own files go to a home of its own.
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::haveDisplay()) GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb.sh)";
+    ASSERT_TRUE(succeeds("command -v openbox") && succeeds("command -v wmctrl")) << "needs openbox and wmctrl";
+    manager_ = std::make_unique<testkit::ProgramRun>("/usr/bin/openbox", std::vector<std::string>{"--sm-disable"}, "",
+                                                     std::vector<std::string>{"HOME=" + managerHome_.path()});
+    for (int i = 0; i < 100 && !succeeds("wmctrl -m"); ++i) pause(100);
+    ASSERT_TRUE(succeeds("wmctrl -m")) << "openbox did not start:\n" << manager_->output();
+  }
+  testkit::TempDir managerHome_;
+  std::unique_ptr<testkit::ProgramRun> manager_;
+};
+
+// With an empty home and settings folder the program opens its About box
+// (centred over the dialog), the file dialog and a message box, each titled
+// as the resources and the toolkit's Korean texts give it, and leaves both
+// folders empty.
+TEST_F(DesktopTest, DialogsCarryTheirOwnTitlesTheAboutBoxIsCentredAndNothingIsWritten) {
+  testkit::TempDir user;
+  const fs::path home = fs::path(user.path()) / "home";
+  const fs::path config = fs::path(user.path()) / "config";
+  fs::create_directories(home);
+  fs::create_directories(config);
+  testkit::TempDir pictures;
+  const std::string unreadable = pictures.file("empty.png");
+  std::ofstream(unreadable).close();
+
+  testkit::ProgramRun visage(testkit::programPath("VisageFind"), {}, binFolder(),
+                             {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + config.string()});
+  const std::string dialog = visage.waitForWindow("VisageFind");
+  ASSERT_FALSE(dialog.empty()) << "no window titled VisageFind; output:\n" << visage.output();
+  EXPECT_EQ(shownTitle(dialog), "VisageFind");
+  const std::optional<Geometry> dialogAt = managedGeometry(dialog);
+  ASSERT_TRUE(dialogAt.has_value()) << "the window manager does not manage the dialog";
+
+  // The About box: a right click on the dialog's background, then the menu's item.
+  ASSERT_TRUE(clickIn(dialog, 4, dialogAt->height - 4, 3));
+  pause(300);
+  ASSERT_TRUE(succeeds("xdotool key Down Return"));
+  const std::string about = visage.waitForWindow("VisageFind 정보", 10);
+  ASSERT_FALSE(about.empty()) << "no About box";
+  EXPECT_EQ(shownTitle(about), "VisageFind 정보");
+  pause(300);  // the window manager places it
+  const std::optional<Geometry> aboutAt = managedGeometry(about);
+  ASSERT_TRUE(aboutAt.has_value());
+  EXPECT_NEAR(aboutAt->centreX(), dialogAt->centreX(), 2) << "the About box is not centred over the dialog";
+  EXPECT_NEAR(aboutAt->centreY(), dialogAt->centreY(), 2) << "the About box is not centred over the dialog";
+  ASSERT_TRUE(visage.sendKey(about, "Return"));
+  ASSERT_TRUE(waitUntilGone(about));
+
+  // The file dialog: a click on Open (dialog units 324,45, 50 x 14), then an
+  // unreadable file typed in, which brings the message box.
+  const int openX = dialogAt->width * (324 + 25) / 381, openY = dialogAt->height * (45 + 7) / 209;
+  ASSERT_TRUE(clickIn(dialog, openX, openY, 1));
+  const std::string files = visage.waitForWindow("열기", 10);
+  ASSERT_FALSE(files.empty()) << "no file dialog";
+  EXPECT_EQ(shownTitle(files), "열기");
+  pause(500);
+  ASSERT_TRUE(succeeds("xdotool windowfocus --sync " + files + " type --delay 10 '" + unreadable + "'"));
+  ASSERT_TRUE(succeeds("xdotool key Return"));
+  ASSERT_TRUE(waitUntilGone(files));
+  const std::string box = waitForAnotherWindow("VisageFind", dialog);
+  ASSERT_FALSE(box.empty()) << "no message box";
+  EXPECT_EQ(shownTitle(box), "VisageFind");
+  ASSERT_TRUE(visage.sendKey(box, "Return"));
+  ASSERT_TRUE(waitUntilGone(box));
+
+  ASSERT_TRUE(visage.sendKey(dialog, "Escape"));
+  const testkit::ProgramResult result = visage.wait(20);
+  EXPECT_TRUE(result.exited) << result.output;
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(filesUnder(user.path()), (std::vector<std::string>{"config", "home"}));
+}
 
 }  // namespace

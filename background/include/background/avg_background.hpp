@@ -24,7 +24,8 @@ namespace background {
 // Number of model sets; every caller passes camera index 0.
 constexpr int kCameraCount = 1;
 
-// Factors the model applies when learning is finished.
+// Factors the model applies when learning is finished; the workbench's
+// settings (scenelearn/settings.hpp) start from these same values.
 constexpr float kDefaultHighScale = 7.0f;
 constexpr float kDefaultLowScale = 6.0f;
 

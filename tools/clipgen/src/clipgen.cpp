@@ -3,7 +3,13 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 namespace clipgen {
 namespace {
@@ -57,15 +63,27 @@ SceneGenerator::SceneGenerator(const ClipSettings& settings)
   }
 }
 
-cv::Mat SceneGenerator::frame(int index) const {
-  cv::Mat out = background_.clone();
+void SceneGenerator::drawObjects(cv::Mat& image, int index, const cv::Scalar* single) const {
   for (const Mover& m : movers_) {
     if (index < m.start) continue;
     const double t = std::min(1.0, static_cast<double>(index - m.start) / m.duration);
     const cv::Point2d c = m.from + (m.to - m.from) * t;
-    cv::ellipse(out, cv::Point(cvRound(c.x), cvRound(c.y)),
-                cv::Size(cvRound(m.halfSize.width), cvRound(m.halfSize.height)), 0, 0, 360, m.colour, cv::FILLED);
+    cv::ellipse(image, cv::Point(cvRound(c.x), cvRound(c.y)),
+                cv::Size(cvRound(m.halfSize.width), cvRound(m.halfSize.height)), 0, 0, 360,
+                single ? *single : m.colour, cv::FILLED);
   }
+}
+
+cv::Mat SceneGenerator::objectMask(int index) const {
+  cv::Mat mask = cv::Mat::zeros(background_.size(), CV_8UC1);
+  const cv::Scalar white(255);
+  drawObjects(mask, index, &white);
+  return mask;
+}
+
+cv::Mat SceneGenerator::frame(int index) const {
+  cv::Mat out = background_.clone();
+  drawObjects(out, index, nullptr);
   if (settings_.noiseSigma > 0) {
     cv::RNG rng(settings_.seed * 7919u + static_cast<unsigned>(index) * 104729u + 3u);
     cv::Mat noise(out.size(), CV_16SC3);
@@ -102,6 +120,63 @@ bool writeClip(const std::string& path, const ClipSettings& settings) {
                          cv::Size(settings.width, settings.height), true);
   if (!writer.isOpened()) return false;
   for (int i = 0; i < settings.frames; ++i) writer.write(scene.frame(i));
+  return true;
+}
+
+namespace {
+
+std::string numbered(const std::string& folder, const char* prefix, int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%06d.png", prefix, number);
+  return folder + "/" + name;
+}
+
+}  // namespace
+
+bool writeSequence(const std::string& dir, const ClipSettings& settings, std::string& error) {
+  if (settings.width <= 0 || settings.height <= 0) {
+    error = "sizes must be positive";
+    return false;
+  }
+  if (settings.frames < kFirstCountedFrame) {
+    error = "a sequence needs at least " + std::to_string(kFirstCountedFrame) +
+            " frames (the first counted frame follows the 30-frame learning window)";
+    return false;
+  }
+  const std::string input = dir + "/input";
+  const std::string truth = dir + "/groundtruth";
+  for (const std::string& folder : {input, truth}) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      error = "cannot make " + folder + ": " + ec.message();
+      return false;
+    }
+  }
+  const SceneGenerator scene(settings);
+  // PNG is lossless, so the sequence holds exactly the frames generated.
+  for (int i = 0; i < settings.frames; ++i) {
+    const std::string framePath = numbered(input, "in", i + 1);
+    const std::string truthPath = numbered(truth, "gt", i + 1);
+    bool written = false;
+    try {
+      written = cv::imwrite(framePath, scene.frame(i)) && cv::imwrite(truthPath, scene.objectMask(i));
+    } catch (const cv::Exception&) {
+      written = false;
+    }
+    if (!written) {
+      error = "cannot write " + framePath + " or " + truthPath;
+      return false;
+    }
+  }
+  const std::string roiPath = dir + "/temporalROI.txt";
+  std::ofstream roi(roiPath);
+  roi << kFirstCountedFrame << ' ' << settings.frames << '\n';
+  roi.close();
+  if (!roi) {
+    error = "cannot write " + roiPath;
+    return false;
+  }
   return true;
 }
 

@@ -1,17 +1,27 @@
 #include "dialogkit/application.hpp"
 
+#include "dialogkit/display_check.hpp"
+#include "dialogkit/resources.hpp"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QTranslator>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace dialogkit {
 namespace {
 
 Application* g_application = nullptr;
+// The program's name as it was started, for a title before the toolkit runs.
+QString g_executableName;
 MessageBoxPresenter* g_presenter = nullptr;
 
 // The toolkit's message box, with the Korean OK button of the platform.
@@ -41,6 +51,18 @@ class ToolkitMessageBox : public MessageBoxPresenter {
   }
 };
 
+// Qt's translations of its own texts, by the primary language of a
+// resource language identifier (its low ten bits).
+struct ToolkitLanguage {
+  int primaryLanguage;
+  QLocale::Language language;
+  QLocale::Country country;
+  const char* translation;  // file name in Qt's translations folder
+};
+constexpr ToolkitLanguage kToolkitLanguages[] = {
+    {0x12, QLocale::Korean, QLocale::SouthKorea, "qtbase_ko"},
+};
+
 }  // namespace
 
 Application::Application(const char* appName) : name_(appName != nullptr ? appName : "") {
@@ -67,25 +89,66 @@ std::string Application::appTitle() const {
   if (QCoreApplication::instance() != nullptr) {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
   }
-  return "";
+  return g_executableName.toStdString();
 }
 
 void Application::OnHelp() {}
 
 int runApplication(int argc, char** argv) {
-  QApplication toolkit(argc, argv);
   Application* app = Application::current();
   if (app == nullptr) return 1;
+  if (argc > 0 && argv[0] != nullptr) g_executableName = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName();
+  // Before the toolkit starts: it aborts the process when it cannot reach
+  // its display.
+  if (const std::string problem = displayProblem(displayRequestOf(argc, argv)); !problem.empty()) {
+    std::fprintf(stderr, "%s: 화면을 열 수 없습니다: %s\n", app->appTitle().c_str(), problem.c_str());
+    // The program ends as it does when its start-up fails.
+    return app->ExitInstance();
+  }
+  keepNoToolkitSettings();
+  // No application display name is set: the toolkit would append it to
+  // every window title, and the titles are the resources' own.
+  QApplication toolkit(argc, argv);
+  installToolkitTranslation();  // without Qt's translation files its texts stay English
   try {
     const VersionInfo& version = resources().version;
     QCoreApplication::setApplicationVersion(QString::fromStdString(version.value("ProductVersion")));
   } catch (const std::logic_error&) {
     // A program without resources still runs.
   }
-  QGuiApplication::setApplicationDisplayName(QString::fromStdString(app->appTitle()));
   if (!app->InitInstance()) return app->ExitInstance();
   QApplication::exec();
   return app->ExitInstance();
+}
+
+// /dev/null is not a folder: nothing is read from "there" and every write
+// fails quietly.
+void keepNoToolkitSettings() {
+  const QString nowhere = QStringLiteral("/dev/null");
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+  QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, nowhere);
+}
+
+bool installToolkitTranslation() {
+  if (QCoreApplication::instance() == nullptr) return false;
+  int language = 0;
+  try {
+    language = resources().language;
+  } catch (const std::logic_error&) {
+    return false;  // a program without resources
+  }
+  for (const ToolkitLanguage& l : kToolkitLanguages) {
+    if (l.primaryLanguage != (language & 0x3FF)) continue;
+    QLocale::setDefault(QLocale(l.language, l.country));
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QString::fromLatin1(l.translation), QLibraryInfo::location(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator)) {
+      return true;
+    }
+    delete translator;
+    return false;
+  }
+  return false;
 }
 
 bool InitCommonControlsEx(const CommonControlsInit& init) { return init.size == sizeof(CommonControlsInit); }

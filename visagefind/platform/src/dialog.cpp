@@ -10,8 +10,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -144,6 +146,31 @@ int Menu::GetMenuItemCount() const { return menu_ == nullptr ? -1 : menu_->actio
 
 // ---------------------------------------------------------------- dialogs
 
+namespace {
+
+// Where a dialog of client size `size` goes on the screen: at its
+// template's position (in pixels) from the screen's corner without an
+// owner, or from the owner's client area with one.
+QPoint dialogPosition(const QWidget* owner, QPoint templatePosition, QSize size) {
+  if (owner == nullptr) return templatePosition;
+  if (!templatePosition.isNull()) return owner->mapToGlobal(QPoint(0, 0)) + templatePosition;
+  // A template that gives no position of its own: centred over the owner,
+  // frame and all (the dialog's frame is taken to be as wide as the
+  // owner's), and kept on the owner's screen.
+  const QRect ownerFrame = owner->frameGeometry();
+  const QSize frameSize = size + (ownerFrame.size() - owner->size());
+  QPoint topLeft = ownerFrame.topLeft() + QPoint((ownerFrame.width() - frameSize.width()) / 2,
+                                                 (ownerFrame.height() - frameSize.height()) / 2);
+  if (const QScreen* screen = owner->screen(); screen != nullptr) {
+    const QRect usable = screen->availableGeometry();
+    topLeft.setX(std::max(usable.left(), std::min(topLeft.x(), usable.right() + 1 - frameSize.width())));
+    topLeft.setY(std::max(usable.top(), std::min(topLeft.y(), usable.bottom() + 1 - frameSize.height())));
+  }
+  return topLeft;
+}
+
+}  // namespace
+
 Dialog::Dialog(int templateId, Dialog* parent) : templateId_(templateId), parent_(parent) {}
 
 Dialog::~Dialog() {
@@ -164,7 +191,7 @@ QDialog* Dialog::widget() const { return widget_; }
 
 void Dialog::createWindow() {
   const DialogTemplate& tpl = dialogTemplate();
-  QWidget* owner = parent_ != nullptr ? parent_->widget() : nullptr;
+  QWidget* owner = ownerWidget();
   widget_ = new DialogWidget(this, owner);
   widget_->setWindowTitle(QString::fromStdString(tpl.caption));
   const QFont font = templateFont(tpl);
@@ -172,8 +199,7 @@ void Dialog::createWindow() {
   units_ = baseUnitsOf(font);
   const Rect frame = dialogUnitsToPixels(units_, tpl.x, tpl.y, tpl.cx, tpl.cy);
   widget_->setFixedSize(frame.width(), frame.height());
-  const QPoint origin = owner != nullptr ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-  widget_->move(origin + QPoint(frame.left, frame.top));
+  widget_->move(dialogPosition(owner, QPoint(frame.left, frame.top), widget_->size()));
 
   for (const ControlTemplate& ct : tpl.controls) {
     auto control = std::make_unique<Control>();
@@ -208,6 +234,16 @@ void Dialog::createWindow() {
     systemMenu_->menu_->setSeparatorsCollapsible(false);
     systemMenu_->owner_ = this;
   }
+}
+
+QWidget* Dialog::ownerWidget() const {
+  if (parent_ != nullptr) return parent_->widget();
+  // Without a parent of its own a dialog belongs to the application's main
+  // window while that is on screen, as the class library's dialogs do.
+  Application* app = Application::current();
+  if (app == nullptr || app->mainWindow() == nullptr || app->mainWindow() == this) return nullptr;
+  QWidget* main = app->mainWindow()->widget();
+  return main != nullptr && main->isVisible() ? main : nullptr;
 }
 
 void Dialog::destroyWindow() {

@@ -31,6 +31,10 @@ class SceneGenerator {
   explicit SceneGenerator(const ClipSettings& settings);
   // Frame `index` (0-based), 8-bit BGR.
   cv::Mat frame(int index) const;
+  // Where the objects of frame `index` were drawn: 8-bit, one channel, 255
+  // on every pixel an object covers, 0 elsewhere. Pixel for pixel the same
+  // drawing as frame(), so it is the frame's exact ground truth.
+  cv::Mat objectMask(int index) const;
   // The scene without objects and without noise.
   const cv::Mat& background() const { return background_; }
 
@@ -42,6 +46,10 @@ class SceneGenerator {
     cv::Size2d halfSize;   // half width and height of the ellipse
     cv::Scalar colour;
   };
+  // Draws every object present in frame `index` onto `image`, each in its
+  // own colour, or all in `single` when given.
+  void drawObjects(cv::Mat& image, int index, const cv::Scalar* single) const;
+
   ClipSettings settings_;
   cv::Mat background_;
   std::vector<Mover> movers_;
@@ -54,5 +62,19 @@ bool writeFrames(const std::string& path, const std::vector<cv::Mat>& frames, do
 // Writes the clip the settings describe with the settings' codec. Same
 // failures as writeFrames, and false for a codec that is not four characters.
 bool writeClip(const std::string& path, const ClipSettings& settings);
+
+// The first frame number (from 1) a sequence counts: the frame after the
+// workbench's default learning window, whose segmentation starts at the
+// 0-based frame 30, i.e. the 31st picture.
+constexpr int kFirstCountedFrame = 31;
+
+// Writes the clip as a scored sequence in the layout of the change-detection
+// benchmark: DIR/input/in000001.png ... (lossless), DIR/groundtruth/
+// gt000001.png ... (objectMask of the same frame: 255 object, 0 elsewhere)
+// and DIR/temporalROI.txt ("31 N": the first and last counted frame, numbers
+// from 1). The folders are made as needed. False, with `error` saying why,
+// when the settings cannot give a sequence (sizes not positive, fewer frames
+// than kFirstCountedFrame) or a file cannot be written.
+bool writeSequence(const std::string& dir, const ClipSettings& settings, std::string& error);
 
 }  // namespace clipgen

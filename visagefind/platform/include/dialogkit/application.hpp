@@ -53,8 +53,26 @@ class Application : public CommandTarget {
 
 // The program's entry: starts the toolkit, runs the application object's
 // InitInstance and, when it returns true, the toolkit's event loop; returns
-// ExitInstance()'s status.
+// ExitInstance()'s status. When no window can be opened (no X display, or
+// one that cannot be reached) it prints "TITLE: 화면을 열 수 없습니다: REASON"
+// on standard error instead and returns ExitInstance()'s status without
+// starting the toolkit. The toolkit speaks the resources' language (Qt's
+// own translation) and keeps none of its settings files.
 int runApplication(int argc, char** argv);
+
+// The toolkit's own texts (file dialog, message boxes) in the language of
+// the program's resources, as the system's own dialogs would speak it: Qt's
+// translation from its translations folder (qtbase_ko for Korean), and that
+// language as the default locale. Needs a running toolkit; false when no
+// translation was installed (the texts then stay English).
+bool installToolkitTranslation();
+
+// The toolkit's file dialog keeps its history, last folder and column
+// widths in the user's "QtProject" settings and reads them back next time.
+// The programs keep no state between runs, so this points the toolkit's
+// settings folders where no file can be made. Call before any settings are
+// used (runApplication does).
+void keepNoToolkitSettings();
 
 // Registration of the common control classes; the toolkit has them all, so
 // this only checks the structure's size.

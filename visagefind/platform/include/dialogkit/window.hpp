@@ -280,6 +280,9 @@ class Dialog : public CommandTarget {
   friend class DialogWidget;
   friend class PaintDC;
   void createWindow();
+  // The window the dialog belongs to: its parent's, else the main window's
+  // while that is on screen; null for none.
+  QWidget* ownerWidget() const;
   void destroyWindow();
   void paintFromToolkit(QPainter* painter);
   void openSystemMenu(const QPoint& globalPosition);

@@ -1,0 +1,99 @@
+#pragma once
+// The workbench's per-frame work, usable without windows or a capture: a
+// caller feeds frames one by one and reads the four masks after each.
+//
+// Road of one frame: on frame 0 the average model, the images and one empty
+// codebook per pixel are set up; every frame is converted to luma/chroma
+// (YCrCb); inside the learning window the colour frame feeds the average
+// model and the converted frame the codebooks; on the end frame learning is
+// finished and the average model's bounds are set from the factors; from the
+// end frame on both models segment the frame and a copy of each raw mask is
+// cleaned by connected-component analysis.
+//
+// The codebooks belong to the FramePath. The average model is the
+// background module's process-level state, so only one FramePath may be set
+// up at a time in a process.
+
+#include "scenelearn/codebook.hpp"
+#include "scenelearn/settings.hpp"
+
+#include <opencv2/core.hpp>
+
+namespace scenelearn {
+
+struct FrameImages {
+  cv::Mat yuvImage;           // 8UC3, the frame in YCrCb
+  cv::Mat maskAvg;            // 8UC1, raw mask of the average model
+  cv::Mat maskAvgClean;       // 8UC1, cleaned copy of maskAvg
+  cv::Mat maskCodeBook;       // 8UC1, raw mask of the codebooks
+  cv::Mat maskCodeBookClean;  // 8UC1, cleaned copy of maskCodeBook
+};
+
+// How a frame reaches process().
+enum class FrameVisit {
+  kLearnable,  // just read while running: learned inside the learning window
+  kHeld,       // just read, but the display holds it (paused, single step): not learned
+  kRepeated,   // the frame of the last visit again: converted and segmented only
+};
+
+class FramePath {
+ public:
+  // Takes the learning window, factors, sides and learning bounds.
+  explicit FramePath(const WorkbenchSettings& settings);
+  // Releases what is still set up.
+  ~FramePath();
+  FramePath(const FramePath&) = delete;
+  FramePath& operator=(const FramePath&) = delete;
+
+  // One visit of frame number `frameNumber` (0 for the first frame read):
+  // set-up on frame 0 and finishing on the end frame (only when the frame is
+  // new), conversion, learning inside the window (kLearnable only), and
+  // segmentation from the end frame on. Every frame must have the size of
+  // frame 0.
+  void process(const cv::Mat& frame, int frameNumber, FrameVisit visit = FrameVisit::kLearnable);
+
+  // The stages process() is made of, for callers that time or order them
+  // themselves.
+  //
+  // Allocates the average model and every image at the frame's size, sets
+  // both raw masks to 255 (the cleaned ones to 0, until the first segmented
+  // frame writes them), makes one empty codebook per pixel and takes the
+  // learning bounds from the settings.
+  void setUp(const cv::Mat& frame);
+  // Converts the colour frame into images().yuvImage.
+  void convert(const cv::Mat& frame);
+  // Learns the colour frame into the average model and every pixel of
+  // images().yuvImage into its codebook.
+  void learn(const cv::Mat& frame);
+  // Ends the average model's learning and sets its bounds from the current
+  // factors. Once per set-up: the model divides its sums in place.
+  void finishLearning();
+  // Writes both raw masks of the frame (images().yuvImage must hold it
+  // converted) and their cleaned copies.
+  void segment(const cv::Mat& frame);
+  // Frees the average model, the images and the codebooks. Harmless when
+  // nothing is set up.
+  void release();
+
+  // Changes between frames. A factor goes to the average model at once when
+  // the model is set up (and is used by a later finishLearning); sides are
+  // used by the next segmentation.
+  void setScaleHigh(float scale);
+  void setScaleLow(float scale);
+  void setHighSide(const ChannelValues& side) { settings_.highSide = side; }
+  void setLowSide(const ChannelValues& side) { settings_.lowSide = side; }
+
+  // The settings as they are now (the factors and sides after any change).
+  const WorkbenchSettings& settings() const { return settings_; }
+  const FrameImages& images() const { return images_; }
+  bool isSetUp() const { return setUp_; }
+
+ private:
+  WorkbenchSettings settings_;
+  FrameImages images_;
+  CodeBookArray codebooks_;  // codebook k belongs to pixel k = y * width + x
+  ChannelValues learnBounds_{};
+  bool setUp_ = false;
+};
+
+}  // namespace scenelearn

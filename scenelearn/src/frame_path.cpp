@@ -1,0 +1,111 @@
+#include "scenelearn/frame_path.hpp"
+
+#include "background/avg_background.hpp"
+#include "background/mask_cleanup.hpp"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace scenelearn {
+
+namespace {
+
+// Arguments of the cleanup: polygon approximation, perimeter limit
+// (width + height) / 4.
+constexpr int kApproxPolygon = 1;
+constexpr float kPerimeterScale = 4.0f;
+
+// The codebook test is seenLow - lowSide <= p <= seenHigh + highSide with
+// every byte in 0..255, so a side of 255 or more always holds and one of -256
+// or less never does. Classifying with the sides clamped to that range gives
+// the same answer for every side value and keeps the sums inside int.
+constexpr int kSideCeiling = 255;
+constexpr int kSideFloor = -256;
+
+ChannelValues clampSides(const ChannelValues& sides) {
+  ChannelValues clamped;
+  for (int c = 0; c < kChannels; ++c) clamped[c] = std::min(std::max(sides[c], kSideFloor), kSideCeiling);
+  return clamped;
+}
+
+void cleanCopy(const cv::Mat& mask, cv::Mat& clean) {
+  mask.copyTo(clean);
+  background::cleanForegroundMask(clean, kApproxPolygon, kPerimeterScale, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+FramePath::FramePath(const WorkbenchSettings& settings) : settings_(settings) {}
+
+FramePath::~FramePath() { release(); }
+
+void FramePath::process(const cv::Mat& frame, int frameNumber, FrameVisit visit) {
+  const bool newFrame = visit != FrameVisit::kRepeated;
+  if (newFrame && frameNumber == 0) setUp(frame);
+  convert(frame);
+  if (visit == FrameVisit::kLearnable && settings_.startCapture <= frameNumber && frameNumber < settings_.endCapture) {
+    learn(frame);
+  }
+  if (newFrame && frameNumber == settings_.endCapture) finishLearning();
+  if (frameNumber >= settings_.endCapture) segment(frame);
+}
+
+void FramePath::setUp(const cv::Mat& frame) {
+  background::avgAllocate(frame);
+  const cv::Size size = frame.size();
+  images_.maskAvg.create(size, CV_8UC1);
+  images_.maskAvg.setTo(cv::Scalar(255));
+  images_.maskAvgClean = cv::Mat::zeros(size, CV_8UC1);
+  images_.yuvImage = frame.clone();
+  images_.maskCodeBook.create(size, CV_8UC1);
+  images_.maskCodeBook.setTo(cv::Scalar(255));
+  images_.maskCodeBookClean = cv::Mat::zeros(size, CV_8UC1);
+  codebooks_.assign(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), CodeBook());
+  learnBounds_ = settings_.learnBounds;
+  setUp_ = true;
+}
+
+void FramePath::convert(const cv::Mat& frame) { cv::cvtColor(frame, images_.yuvImage, cv::COLOR_BGR2YCrCb); }
+
+void FramePath::learn(const cv::Mat& frame) {
+  background::avgLearnFrame(frame, 0);
+  cbLearnImage(images_.yuvImage, codebooks_, learnBounds_.data(), kChannels);
+}
+
+void FramePath::finishLearning() {
+  background::avgFinishLearning();
+  background::avgScaleHigh(settings_.scaleHigh, 0);
+  background::avgScaleLow(settings_.scaleLow, 0);
+}
+
+void FramePath::segment(const cv::Mat& frame) {
+  background::avgForeground(frame, images_.maskAvg, 0);
+  cleanCopy(images_.maskAvg, images_.maskAvgClean);
+
+  const ChannelValues lowSide = clampSides(settings_.lowSide);
+  const ChannelValues highSide = clampSides(settings_.highSide);
+  cbForegroundImage(images_.yuvImage, codebooks_, kChannels, lowSide.data(), highSide.data(), images_.maskCodeBook);
+  cleanCopy(images_.maskCodeBook, images_.maskCodeBookClean);
+}
+
+void FramePath::release() {
+  if (!setUp_) return;
+  background::avgFree();
+  images_ = FrameImages{};
+  codebooks_.clear();
+  codebooks_.shrink_to_fit();
+  setUp_ = false;
+}
+
+void FramePath::setScaleHigh(float scale) {
+  settings_.scaleHigh = scale;
+  if (setUp_) background::avgScaleHigh(scale, 0);
+}
+
+void FramePath::setScaleLow(float scale) {
+  settings_.scaleLow = scale;
+  if (setUp_) background::avgScaleLow(scale, 0);
+}
+
+}  // namespace scenelearn

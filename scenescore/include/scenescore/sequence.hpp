@@ -1,0 +1,58 @@
+#pragma once
+// A scored sequence in the change-detection benchmark's layout:
+//   DIR/input/in000001.jpg or .png, in000002..., numbered from 1 without gaps
+//   DIR/groundtruth/gt000001.png ..., one per input picture that is counted
+//   DIR/temporalROI.txt  two numbers: the first and last counted frame
+//   DIR/ROI.bmp          optional; 0 = pixel not counted, anything else counts
+// Frame numbers are the pictures' numbers, from 1; the workbench's 0-based
+// frame k is picture k + 1.
+//
+// Every problem with the files is a BadInput whose message names the file.
+
+#include <opencv2/core.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace scenescore {
+
+class BadInput : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Sequence {
+ public:
+  // Checks the layout: the folders, the first input picture (read for its
+  // size), temporalROI.txt and its range against the number of pictures, and
+  // ROI.bmp when it is there. Throws BadInput.
+  explicit Sequence(const std::string& dir);
+
+  int frameCount() const { return frameCount_; }
+  int firstCounted() const { return firstCounted_; }
+  int lastCounted() const { return lastCounted_; }
+  bool counted(int number) const { return firstCounted_ <= number && number <= lastCounted_; }
+  cv::Size frameSize() const { return frameSize_; }
+  // Empty when there is no ROI.bmp; else 255 where counted, 0 elsewhere.
+  const cv::Mat& roi() const { return roi_; }
+
+  std::string framePath(int number) const;
+  std::string truthPath(int number) const;
+
+  // Picture `number` as 8-bit BGR, of the first picture's size. Throws.
+  cv::Mat readFrame(int number) const;
+  // Truth `number`: 8-bit, one channel, of the first picture's size, with
+  // valid values only. Throws.
+  cv::Mat readTruth(int number) const;
+
+ private:
+  std::string dir_;
+  std::string frameExtension_;  // ".jpg" or ".png"
+  int frameCount_ = 0;
+  int firstCounted_ = 0;
+  int lastCounted_ = 0;
+  cv::Size frameSize_;
+  cv::Mat roi_;
+};
+
+}  // namespace scenescore

@@ -1,0 +1,109 @@
+#include "scenescore/confusion.hpp"
+
+#include <limits>
+
+namespace scenescore {
+namespace {
+
+double ratio(std::int64_t numerator, std::int64_t denominator) {
+  if (denominator == 0) return std::numeric_limits<double>::quiet_NaN();
+  return static_cast<double>(numerator) / static_cast<double>(denominator);
+}
+
+// 255 for the truth values listed, 0 for every other value.
+cv::Mat valueTable(std::initializer_list<int> values) {
+  cv::Mat table = cv::Mat::zeros(1, 256, CV_8U);
+  for (int v : values) table.at<uchar>(v) = 255;
+  return table;
+}
+
+const cv::Mat& invalidTable() {
+  static const cv::Mat table = [] {
+    cv::Mat valid = valueTable({kTruthStatic, kTruthShadow, kTruthOutside, kTruthUnknown, kTruthMotion});
+    return cv::Mat(255 - valid);
+  }();
+  return table;
+}
+
+const cv::Mat& motionTable() {
+  static const cv::Mat table = valueTable({kTruthMotion});
+  return table;
+}
+
+const cv::Mat& backgroundTable() {
+  static const cv::Mat table = valueTable({kTruthStatic, kTruthShadow});
+  return table;
+}
+
+}  // namespace
+
+Confusion& Confusion::operator+=(const Confusion& other) {
+  truePositives += other.truePositives;
+  falsePositives += other.falsePositives;
+  falseNegatives += other.falseNegatives;
+  trueNegatives += other.trueNegatives;
+  return *this;
+}
+
+Figures figuresOf(const Confusion& c) {
+  const std::int64_t tp = c.truePositives, fp = c.falsePositives, fn = c.falseNegatives, tn = c.trueNegatives;
+  Figures f;
+  f.recall = ratio(tp, tp + fn);
+  f.specificity = ratio(tn, tn + fp);
+  f.falsePositiveRate = ratio(fp, fp + tn);
+  f.falseNegativeRate = ratio(fn, tp + fn);
+  f.percentWrong = 100.0 * ratio(fn + fp, tp + fn + fp + tn);
+  f.precision = ratio(tp, tp + fp);
+  // NaN when either is NaN; 0 when both are 0 (no true positive at all).
+  const double sum = f.precision + f.recall;
+  f.fMeasure = sum == 0 ? 0.0 : 2.0 * f.precision * f.recall / sum;
+  return f;
+}
+
+bool truthValuesValid(const cv::Mat& truth, int& badValue, cv::Point& where) {
+  cv::Mat invalid;
+  cv::LUT(truth, invalidTable(), invalid);
+  if (cv::countNonZero(invalid) == 0) return true;
+  std::vector<cv::Point> places;
+  cv::findNonZero(invalid, places);
+  where = places.front();
+  badValue = truth.at<uchar>(where);
+  return false;
+}
+
+void TruthLabels::assign(const cv::Mat& truth, const cv::Mat& roi) {
+  cv::LUT(truth, motionTable(), motion_);
+  cv::LUT(truth, backgroundTable(), background_);
+  if (!roi.empty()) {
+    cv::bitwise_and(motion_, roi, motion_);
+    cv::bitwise_and(background_, roi, background_);
+  }
+  motionCount_ = cv::countNonZero(motion_);
+  backgroundCount_ = cv::countNonZero(background_);
+}
+
+void TruthLabels::score(const cv::Mat& mask, Confusion& counts) const {
+  // One pass: the labels are 0 or 255, so (mask == 255) & label is 0 or 255
+  // and a sum of such bytes divided by 255 counts them; a row of up to 2^24
+  // pixels fits the 32-bit sums.
+  std::int64_t truePositives = 0, falsePositives = 0;
+  for (int y = 0; y < mask.rows; ++y) {
+    const uchar* m = mask.ptr<uchar>(y);
+    const uchar* motion = motion_.ptr<uchar>(y);
+    const uchar* background = background_.ptr<uchar>(y);
+    std::uint32_t tp = 0, fp = 0;
+    for (int x = 0; x < mask.cols; ++x) {
+      const uchar foreground = m[x] == kMaskForeground ? 0xFF : 0;
+      tp += static_cast<uchar>(foreground & motion[x]);
+      fp += static_cast<uchar>(foreground & background[x]);
+    }
+    truePositives += tp / 255;
+    falsePositives += fp / 255;
+  }
+  counts.truePositives += truePositives;
+  counts.falseNegatives += motionCount_ - truePositives;
+  counts.falsePositives += falsePositives;
+  counts.trueNegatives += backgroundCount_ - falsePositives;
+}
+
+}  // namespace scenescore

@@ -1,0 +1,9 @@
+#include "scenescore/score_run.hpp"
+#include "suite/program.hpp"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  return suite::runGuarded(
+      [&] { return scenescore::runScoreScene(suite::argumentsOf(argc, argv), stdout, stderr); });
+}

@@ -1,0 +1,39 @@
+#include "scenescore/model_runs.hpp"
+
+
+namespace scenescore {
+
+const char* const kAverageRaw = "average raw";
+const char* const kAverageCleaned = "average cleaned";
+const char* const kCodeBookRaw = "codebook raw";
+const char* const kCodeBookCleaned = "codebook cleaned";
+const char* const kMog2 = "MOG2";
+const char* const kKnn = "KNN";
+
+WorkbenchModels::WorkbenchModels(const scenelearn::WorkbenchSettings& settings) : path_(settings) {}
+
+void WorkbenchModels::feed(const cv::Mat& frame, int number) {
+  watch_.start();
+  path_.process(frame, number, scenelearn::FrameVisit::kLearnable);
+  watch_.stop();
+  segmenting_ = number >= path_.settings().endCapture;
+}
+
+void WorkbenchModels::resegment(const cv::Mat& frame, float scaleHigh, int side) {
+  path_.setScaleHigh(scaleHigh);
+  path_.setHighSide({side, side, side});
+  path_.setLowSide({side, side, side});
+  path_.segment(frame);
+}
+
+ReferenceModel::ReferenceModel(Kind kind)
+    : subtractor_(kind == Kind::Mog2 ? cv::Ptr<cv::BackgroundSubtractor>(cv::createBackgroundSubtractorMOG2())
+                                     : cv::Ptr<cv::BackgroundSubtractor>(cv::createBackgroundSubtractorKNN())) {}
+
+void ReferenceModel::feed(const cv::Mat& frame) {
+  watch_.start();
+  subtractor_->apply(frame, mask_);
+  watch_.stop();
+}
+
+}  // namespace scenescore

@@ -1,0 +1,141 @@
+#include "scenescore/sweep_plot.hpp"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace scenescore {
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 600;
+// The frame of the plotting area inside the picture.
+constexpr int kLeft = 80;
+constexpr int kRight = 220;  // room for the legend
+constexpr int kTop = 50;
+constexpr int kBottom = 70;
+constexpr int kFont = cv::FONT_HERSHEY_SIMPLEX;
+constexpr double kTickScale = 0.45;
+constexpr double kLabelScale = 0.55;
+
+const cv::Scalar kBlack(0, 0, 0);
+const cv::Scalar kGrid(225, 225, 225);
+
+// Distinct colours for the swept models, then for the references.
+const cv::Scalar kLineColours[] = {
+    {200, 90, 20}, {240, 170, 60}, {30, 40, 200}, {90, 150, 250}, {40, 150, 40}, {140, 60, 140}, {90, 90, 90},
+};
+
+cv::Scalar lineColour(std::size_t i) { return kLineColours[i % (sizeof kLineColours / sizeof kLineColours[0])]; }
+
+void centredText(cv::Mat& image, const std::string& text, cv::Point centre, double scale, int thickness = 1) {
+  int baseline = 0;
+  const cv::Size size = cv::getTextSize(text, kFont, scale, thickness, &baseline);
+  cv::putText(image, text, cv::Point(centre.x - size.width / 2, centre.y + size.height / 2), kFont, scale, kBlack,
+              thickness, cv::LINE_AA);
+}
+
+// Text turned a quarter to the left, centred on `centre`.
+void verticalText(cv::Mat& image, const std::string& text, cv::Point centre, double scale) {
+  int baseline = 0;
+  const cv::Size size = cv::getTextSize(text, kFont, scale, 1, &baseline);
+  cv::Mat strip(size.height + baseline + 4, size.width + 4, CV_8UC3, cv::Scalar::all(255));
+  cv::putText(strip, text, cv::Point(2, size.height + 2), kFont, scale, kBlack, 1, cv::LINE_AA);
+  cv::Mat turned;
+  cv::rotate(strip, turned, cv::ROTATE_90_COUNTERCLOCKWISE);
+  const cv::Rect place(centre.x - turned.cols / 2, centre.y - turned.rows / 2, turned.cols, turned.rows);
+  turned.copyTo(image(place & cv::Rect(0, 0, image.cols, image.rows)));
+}
+
+void dashedLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& colour) {
+  constexpr int kDash = 10;
+  for (int x = from.x; x < to.x; x += 2 * kDash) {
+    cv::line(image, cv::Point(x, from.y), cv::Point(std::min(x + kDash, to.x), to.y), colour, 2, cv::LINE_AA);
+  }
+}
+
+}  // namespace
+
+cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>& references) {
+  cv::Mat plot(kHeight, kWidth, CV_8UC3, cv::Scalar::all(255));
+  const cv::Rect area(kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
+  int low = 0, high = 1;
+  if (!sweep.points.empty()) {
+    low = sweep.points.front().value;
+    high = std::max(sweep.points.back().value, low + 1);
+  }
+  auto xOf = [&](double value) {
+    return area.x + static_cast<int>(std::lround((value - low) * area.width / (high - low)));
+  };
+  auto yOf = [&](double f) { return area.y + area.height - static_cast<int>(std::lround(f * area.height)); };
+
+  // Grid, ticks and tick labels: F-measure in tenths, the values one by one
+  // (every second one when there are many).
+  for (int tenth = 0; tenth <= 10; ++tenth) {
+    const int y = yOf(tenth / 10.0);
+    cv::line(plot, cv::Point(area.x, y), cv::Point(area.x + area.width, y), kGrid, 1);
+    cv::line(plot, cv::Point(area.x - 5, y), cv::Point(area.x, y), kBlack, 1);
+    char label[8];
+    std::snprintf(label, sizeof label, "%.1f", tenth / 10.0);
+    centredText(plot, label, cv::Point(area.x - 25, y), kTickScale);
+  }
+  const int step = (high - low) > 20 ? (high - low + 19) / 20 : 1;
+  for (int v = low; v <= high; v += step) {
+    const int x = xOf(v);
+    cv::line(plot, cv::Point(x, area.y), cv::Point(x, area.y + area.height), kGrid, 1);
+    cv::line(plot, cv::Point(x, area.y + area.height), cv::Point(x, area.y + area.height + 5), kBlack, 1);
+    centredText(plot, std::to_string(v), cv::Point(x, area.y + area.height + 18), kTickScale);
+  }
+  cv::rectangle(plot, area, kBlack, 1);
+
+  centredText(plot, "F-measure against the swept value", cv::Point(kWidth / 2, kTop / 2), 0.65, 1);
+  centredText(plot, sweep.parameter, cv::Point(area.x + area.width / 2, kHeight - 22), kLabelScale);
+  verticalText(plot, "F-measure", cv::Point(22, area.y + area.height / 2), kLabelScale);
+
+  // The lines; a NaN F-measure leaves a gap.
+  for (std::size_t m = 0; m < sweep.models.size(); ++m) {
+    const cv::Scalar colour = lineColour(m);
+    bool havePrevious = false;
+    cv::Point previous;
+    for (const SweepPoint& p : sweep.points) {
+      const double f = p.fMeasures[m];
+      if (std::isnan(f)) {
+        havePrevious = false;
+        continue;
+      }
+      const cv::Point here(xOf(p.value), yOf(f));
+      if (havePrevious) cv::line(plot, previous, here, colour, 2, cv::LINE_AA);
+      cv::circle(plot, here, 3, colour, cv::FILLED, cv::LINE_AA);
+      previous = here;
+      havePrevious = true;
+    }
+  }
+  for (std::size_t r = 0; r < references.size(); ++r) {
+    if (std::isnan(references[r].fMeasure)) continue;
+    const int y = yOf(references[r].fMeasure);
+    dashedLine(plot, cv::Point(area.x, y), cv::Point(area.x + area.width, y), lineColour(sweep.models.size() + r));
+  }
+
+  // Legend, right of the plotting area.
+  const int legendX = area.x + area.width + 20;
+  int legendY = area.y + 10;
+  auto legendEntry = [&](const std::string& name, const cv::Scalar& colour, bool dashed) {
+    if (dashed) {
+      dashedLine(plot, cv::Point(legendX, legendY), cv::Point(legendX + 30, legendY), colour);
+    } else {
+      cv::line(plot, cv::Point(legendX, legendY), cv::Point(legendX + 30, legendY), colour, 2, cv::LINE_AA);
+      cv::circle(plot, cv::Point(legendX + 15, legendY), 3, colour, cv::FILLED, cv::LINE_AA);
+    }
+    cv::putText(plot, name, cv::Point(legendX + 38, legendY + 5), kFont, kTickScale, kBlack, 1, cv::LINE_AA);
+    legendY += 24;
+  };
+  for (std::size_t m = 0; m < sweep.models.size(); ++m) legendEntry(sweep.models[m], lineColour(m), false);
+  for (std::size_t r = 0; r < references.size(); ++r) {
+    legendEntry(references[r].model, lineColour(sweep.models.size() + r), true);
+  }
+  return plot;
+}
+
+}  // namespace scenescore

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Checks a built vision-suite package the way a user meets it: lintian
+# finds no error, and, unpacked into a temporary folder, every program
+# starts (given bad arguments it prints its usage or ends with its usual
+# status), VisageFind's desktop entry is valid and, started as the entry
+# says, finds its cascade and shows the dialog, and every manual page
+# renders without a warning. A missing library, a file in the wrong place
+# or a broken page shows here.
+#   scripts/check-package.sh vision-suite_VERSION_ARCH.deb
+# Needs an X server for VisageFind; without DISPLAY it starts its own.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+  echo "usage: scripts/check-package.sh PACKAGE.deb" >&2
+  exit 2
+fi
+deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+if [ -z "${DISPLAY:-}" ]; then
+  exec "$root/scripts/with-xvfb.sh" "$0" "$deb"
+fi
+
+failures=0
+fail() {
+  echo "check-package: FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+pass() { echo "check-package: ok: $*"; }
+
+# ---- lintian: errors fail, the rest is shown
+lintian_out=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+[ -n "$lintian_out" ] && echo "$lintian_out"
+if echo "$lintian_out" | grep -q '^E: '; then
+  fail "lintian reports errors"
+else
+  pass "lintian reports no errors"
+fi
+
+# ---- unpacked
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+dpkg-deb -x "$deb" "$tmp/root"
+bin=$tmp/root/usr/bin
+share=$tmp/root/usr/share
+
+# program | arguments | exit status | text its output holds ("" for a silent one)
+cases=(
+  "scenelearn||0|ERROR: Too few parameters"
+  "stillmodel||0|"
+  "trailsense|one two|0|Failed to open camera or file"
+  "huepatch|one|255|Error: Wrong number of arguments"
+  "overlaymix|one two|0|"
+  "makeclip||2|usage: makeclip OUT.avi"
+  "scenescore||2|usage: scenescore "
+)
+# Console programs run without a display: none of these runs opens a window.
+for entry in "${cases[@]}"; do
+  IFS='|' read -r program args want_status want_text <<<"$entry"
+  if [ ! -x "$bin/$program" ]; then
+    fail "$program is not in usr/bin"
+    continue
+  fi
+  status=0
+  # shellcheck disable=SC2086  # the arguments are words
+  output=$(cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$bin/$program" $args 2>&1) || status=$?
+  if [ "$status" != "$want_status" ]; then
+    fail "$program${args:+ $args}: status $status, expected $want_status; output:"$'\n'"$output"
+  elif [ -n "$want_text" ] && ! grep -qF -- "$want_text" <<<"$output"; then
+    fail "$program${args:+ $args}: no \"$want_text\" in its output:"$'\n'"$output"
+  else
+    pass "$program${args:+ $args}: status $status${want_text:+, \"$want_text\"}"
+  fi
+done
+# Programs the suite has gained later only have to start: no loader error, no crash.
+for path in "$bin"/*; do
+  program=$(basename "$path")
+  printf '%s\n' "${cases[@]}" | grep -q "^$program|" && continue
+  [ "$program" = VisageFind ] && continue
+  status=0
+  output=$(cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$path" 2>&1) || status=$?
+  if [ "$status" -ge 124 ]; then
+    fail "$program: status $status; output:"$'\n'"$output"
+  else
+    pass "$program: starts (status $status)"
+  fi
+done
+
+# ---- the desktop entry
+desktop=$share/applications/visagefind.desktop
+entry_key() { sed -n "s/^$1=//p" "$desktop" | head -n1; }
+if [ ! -f "$desktop" ]; then
+  fail "no usr/share/applications/visagefind.desktop"
+else
+  if desktop-file-validate "$desktop"; then pass "desktop entry is valid"; else fail "desktop-file-validate"; fi
+  exec_key=$(entry_key Exec)
+  path_key=$(entry_key Path)
+  icon_key=$(entry_key Icon)
+  [ -x "$bin/$exec_key" ] || fail "the entry's Exec=$exec_key is not a program of the package"
+  [ -f "$path_key/haarcascade_frontalface_alt2.xml" ] ||
+    fail "the entry's Path=$path_key holds no haarcascade_frontalface_alt2.xml (opencv-data)"
+  for size in 16 32 48; do
+    png=$share/icons/hicolor/${size}x${size}/apps/$icon_key.png
+    if ! file "$png" 2>/dev/null | grep -q "PNG image data, $size x $size,"; then
+      fail "no $size x $size PNG for Icon=$icon_key"
+    fi
+  done
+
+  # VisageFind started as the menu starts it: the entry's command in the
+  # entry's folder. The main dialog is taller than 209 pixels (its height in
+  # dialog units); the message box about a missing cascade is a few lines.
+  log=$tmp/visagefind.log
+  (cd "$path_key" && PATH="$bin:$PATH" exec $exec_key) >"$log" 2>&1 &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^VisageFind$' 2>/dev/null | head -n1 || true)
+  if [ -z "$window" ]; then
+    fail "VisageFind from its desktop entry showed no window; output:"$'\n'"$(cat "$log")"
+  else
+    height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
+    if [ "${height:-0}" -lt 209 ]; then
+      fail "VisageFind from its desktop entry shows a ${height}-pixel window, not its dialog (cannot load the cascade?)"
+    else
+      pass "VisageFind from its desktop entry shows its dialog"
+    fi
+    xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
+  fi
+  status=0
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    fail "VisageFind did not end on Escape"
+  fi
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || fail "VisageFind ended with status $status"
+fi
+
+# ---- manual pages: one per program, each renders without a warning
+for path in "$bin"/*; do
+  program=$(basename "$path")
+  page=$share/man/man1/$program.1.gz
+  if [ ! -f "$page" ]; then
+    fail "$program has no manual page"
+    continue
+  fi
+  # The same call lintian makes.
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null ||
+    echo "man failed")
+  if [ -n "$warnings" ]; then
+    fail "man -l $program.1.gz:"$'\n'"$warnings"
+    continue
+  fi
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null)
+  missing=""
+  for section in NAME SYNOPSIS DESCRIPTION KEYS "EXIT STATUS" EXAMPLE; do
+    grep -qx "$section" <<<"$text" || missing="$missing $section,"
+  done
+  if [ -n "$missing" ]; then
+    fail "$program.1.gz lacks the sections${missing%,} (headings of docs/ pages: \"## Synopsis\", ...)"
+  elif ! grep -q "^ *$program - ." <<<"$text"; then
+    fail "$program.1.gz has no NAME line \"$program - summary\""
+  else
+    pass "man page $program(1)"
+  fi
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "check-package: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "check-package: all checks passed"
