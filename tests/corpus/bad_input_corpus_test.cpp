@@ -83,6 +83,9 @@ struct CorpusCase {
   // holds what VisageFind finds under its cascade's name.
   const char* workdir = "";
   const char* feed = kNoFeed;  // what the test writes into kStream
+  // A camera the row counts on being absent (-1: none); the row is skipped
+  // on a machine that has it.
+  int absentCamera = -1;
 };
 
 void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.name; }
@@ -175,7 +178,7 @@ const CorpusCase kCases[] = {
     {"TrailsenseFolder", "trailsense", {"folder.avi"}, kExits, 0, kTrailFailed},
     {"TrailsenseDevice", "trailsense", {"/dev/null"}, kExits, 0, kTrailFailed},
     {"TrailsenseLongName", "trailsense", {kLongArgument}, kExits, 0, kTrailFailed},
-    {"TrailsenseAbsentCamera", "trailsense", {"9"}, kExits, 0, kTrailFailed},
+    {"TrailsenseAbsentCamera", "trailsense", {"9"}, kExits, 0, kTrailFailed, "", kNoFeed, 9},
     {"TrailsenseTwoArguments", "trailsense", {"clip.avi", "clip.avi"}, kExits, 0, kTrailFailed},
     {"TrailsenseManyArguments", "trailsense", {kManyArguments}, kExits, 0, kTrailFailed},
     {"TrailsenseClip", "trailsense", {"clip.avi"}, kExits, 0, kTrailHelp},
@@ -205,7 +208,8 @@ const CorpusCase kCases[] = {
     // scenelearn: status -1 when its video file does not open, else 0.
     {"ScenelearnNoArguments", "scenelearn", {}, kExits, 0, "ERROR: Too few parameters\n"},
     {"ScenelearnAbsentCamera", "scenelearn", {"1", "30"}, kExits, 0,
-     "Capture from Camera\nstartcapture = 1\nendcapture = 30\n\n\nDarn, Something wrong with the parameters\n"},
+     "Capture from Camera\nstartcapture = 1\nendcapture = 30\n\n\nDarn, Something wrong with the parameters\n", "",
+     kNoFeed, 0},
     {"ScenelearnMissing", "scenelearn", {"1", "30", "missing.avi"}, kExits, 255,
      "Capture from file missing.avi\nCouldn't open missing.avi\n"},
     {"ScenelearnEmpty", "scenelearn", {"1", "30", "empty.avi"}, kExits, 255,
@@ -669,6 +673,9 @@ testkit::TempDir* BadInputCorpus::corpus_ = nullptr;
 
 TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
   const CorpusCase& c = GetParam();
+  if (c.absentCamera >= 0 && fs::exists("/dev/video" + std::to_string(c.absentCamera))) {
+    GTEST_SKIP() << "this machine has camera " << c.absentCamera;
+  }
   const std::string workdir = corpus_->file(c.workdir);
   const std::string stream = corpus_->file(kStream);
   std::unique_ptr<PipeWriter> writer;
