@@ -8,5 +8,5 @@ suite_warnings(codebook)
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/codebook_test.cpp)
   suite_add_test(NAME codebook_test
     SOURCES tests/codebook_test.cpp
-    LIBS codebook)
+    LIBS codebook opencv_imgproc)
 endif()

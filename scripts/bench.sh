@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs each of them (single-threaded inside).
-#   scripts/bench.sh [benchmark-name ...]
+# Builds the benchmarks (without the tests, so GoogleTest is not needed) and
+# runs each of them; each sets its own thread counts and prints its ratios.
+#   scripts/bench.sh [benchmark-name ...]   e.g. scripts/bench.sh huepatch_bench
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

@@ -1,9 +1,16 @@
 #include "background/avg_background.hpp"
 
+#include <opencv2/core/utility.hpp>
+
+#include <algorithm>
 #include <cmath>
 
 namespace background {
 namespace {
+
+// Rows per stripe of the per-pixel passes: large enough that a stripe of a
+// small frame is not worth less than the hand-over to a thread.
+constexpr int kRowsPerStripe = 16;
 
 // One model set per camera.
 struct ModelSet {
@@ -12,6 +19,12 @@ struct ModelSet {
   cv::Mat previousFrame;  // CV_32FC3: last learned frame
   cv::Mat upperImage;     // CV_32FC3: mean + high factor * meanDiff (excluded)
   cv::Mat lowerImage;     // CV_32FC3: mean - low factor * meanDiff (included)
+  // CV_8UC3 each: the same bands for 8-bit values, inclusive at both ends:
+  // lower <= v < upper exactly when lowBytes <= v <= highBytes (an empty
+  // band is 255 .. 0). A quarter of the float bounds' memory to read per
+  // classified frame.
+  cv::Mat lowBytes;
+  cv::Mat highBytes;
   float learnCount = 0.00001f;
 };
 
@@ -32,6 +45,46 @@ void checkFrame(const cv::Mat& frame, const ModelSet& set) {
   CV_Assert(frame.type() == CV_8UC3 && frame.size() == set.meanImage.size());
 }
 
+// Runs fn(top, bottom) over horizontal stripes of `rows` rows on the
+// library's threads (cv::setNumThreads). Every pixel's result depends on
+// that pixel alone, so the stripes write disjoint rows and the result is the
+// same for any number of threads; with one thread fn sees all rows at once.
+template <typename Fn>
+void forEachStripe(int rows, Fn&& fn) {
+  cv::parallel_for_(
+      cv::Range(0, rows), [&](const cv::Range& stripe) { fn(stripe.start, stripe.end); },
+      std::max(1, rows / kRowsPerStripe));
+}
+
+// The byte bands of the float bounds. For an integer v, lower <= v exactly
+// when ceil(lower) <= v, and v < upper exactly when v <= ceil(upper) - 1;
+// clamped to the byte range, a band that holds no byte (or has a NaN end,
+// which holds nothing) becomes 255 .. 0.
+void updateByteBands(ModelSet& set) {
+  set.lowBytes.create(set.lowerImage.size(), CV_8UC3);
+  set.highBytes.create(set.upperImage.size(), CV_8UC3);
+  const int values = set.lowerImage.cols * 3;
+  forEachStripe(set.lowerImage.rows, [&](int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      const float* lower = set.lowerImage.ptr<float>(y);
+      const float* upper = set.upperImage.ptr<float>(y);
+      uchar* low = set.lowBytes.ptr<uchar>(y);
+      uchar* high = set.highBytes.ptr<uchar>(y);
+      for (int i = 0; i < values; ++i) {
+        const float first = std::max(std::ceil(lower[i]), 0.0f);           // NaN stays NaN
+        const float last = std::min(std::ceil(upper[i]) - 1.0f, 255.0f);  // likewise
+        if (first <= last) {
+          low[i] = static_cast<uchar>(first);
+          high[i] = static_cast<uchar>(last);
+        } else {
+          low[i] = 255;
+          high[i] = 0;
+        }
+      }
+    }
+  });
+}
+
 }  // namespace
 
 void avgAllocate(const cv::Mat& frame) {
@@ -43,6 +96,7 @@ void avgAllocate(const cv::Mat& frame) {
       image->setTo(cv::Scalar::all(0));
     }
     set.learnCount = 0.00001f;
+    updateByteBands(set);
   }
   s.floatFrame.create(size, CV_32FC3);
   s.floatFrame.setTo(cv::Scalar::all(0));
@@ -56,24 +110,25 @@ void avgLearnFrame(const cv::Mat& frame, int cameraIndex) {
   // One pass does what convert-to-float, accumulate, absolute difference,
   // accumulate and copy do one after another, with the same float arithmetic.
   const bool accumulate = !s.firstFrame;
-  const int rows = frame.rows;
   const int values = frame.cols * 3;
-  for (int y = 0; y < rows; ++y) {
-    const uchar* src = frame.ptr<uchar>(y);
-    float* mean = set.meanImage.ptr<float>(y);
-    float* diff = set.meanDiffImage.ptr<float>(y);
-    float* prev = set.previousFrame.ptr<float>(y);
-    if (accumulate) {
-      for (int i = 0; i < values; ++i) {
-        const float value = static_cast<float>(src[i]);
-        mean[i] += value;
-        diff[i] += std::fabs(value - prev[i]);
-        prev[i] = value;
+  forEachStripe(frame.rows, [&](int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      const uchar* src = frame.ptr<uchar>(y);
+      float* mean = set.meanImage.ptr<float>(y);
+      float* diff = set.meanDiffImage.ptr<float>(y);
+      float* prev = set.previousFrame.ptr<float>(y);
+      if (accumulate) {
+        for (int i = 0; i < values; ++i) {
+          const float value = static_cast<float>(src[i]);
+          mean[i] += value;
+          diff[i] += std::fabs(value - prev[i]);
+          prev[i] = value;
+        }
+      } else {
+        for (int i = 0; i < values; ++i) prev[i] = static_cast<float>(src[i]);
       }
-    } else {
-      for (int i = 0; i < values; ++i) prev[i] = static_cast<float>(src[i]);
     }
-  }
+  });
   if (accumulate) set.learnCount += 1.0f;
   s.firstFrame = false;
 }
@@ -96,6 +151,7 @@ void avgScaleHigh(float scale, int cameraIndex) {
   ModelSet& set = s.sets[cameraIndex];
   set.meanDiffImage.convertTo(s.floatFrame, -1, static_cast<double>(scale), 0.0);
   cv::add(s.floatFrame, set.meanImage, set.upperImage);
+  updateByteBands(set);
 }
 
 void avgScaleLow(float scale, int cameraIndex) {
@@ -103,6 +159,7 @@ void avgScaleLow(float scale, int cameraIndex) {
   ModelSet& set = s.sets[cameraIndex];
   set.meanDiffImage.convertTo(s.floatFrame, -1, static_cast<double>(scale), 0.0);
   cv::subtract(set.meanImage, s.floatFrame, set.lowerImage);
+  updateByteBands(set);
 }
 
 void avgForeground(const cv::Mat& frame, cv::Mat& mask, int cameraIndex) {
@@ -112,20 +169,21 @@ void avgForeground(const cv::Mat& frame, cv::Mat& mask, int cameraIndex) {
   // Per channel: inside the band when lower <= value < upper. The three
   // results are ORed and the OR is inverted: foreground only when every
   // channel is outside its band.
-  for (int y = 0; y < frame.rows; ++y) {
-    const uchar* src = frame.ptr<uchar>(y);
-    const float* upper = set.upperImage.ptr<float>(y);
-    const float* lower = set.lowerImage.ptr<float>(y);
-    uchar* out = mask.ptr<uchar>(y);
-    for (int x = 0; x < frame.cols; ++x) {
-      const int i = 3 * x;
-      const float v0 = src[i], v1 = src[i + 1], v2 = src[i + 2];
-      const bool inside = (lower[i] <= v0) & (v0 < upper[i]);
-      const bool inside1 = (lower[i + 1] <= v1) & (v1 < upper[i + 1]);
-      const bool inside2 = (lower[i + 2] <= v2) & (v2 < upper[i + 2]);
-      out[x] = (inside | inside1 | inside2) ? 0 : 255;
+  const int values = frame.cols * 3;
+  forEachStripe(frame.rows, [&](int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      const uchar* src = frame.ptr<uchar>(y);
+      const uchar* low = set.lowBytes.ptr<uchar>(y);
+      const uchar* high = set.highBytes.ptr<uchar>(y);
+      uchar* out = mask.ptr<uchar>(y);
+      for (int i = 0, x = 0; i < values; i += 3, ++x) {
+        const bool inside0 = (low[i] <= src[i]) & (src[i] <= high[i]);
+        const bool inside1 = (low[i + 1] <= src[i + 1]) & (src[i + 1] <= high[i + 1]);
+        const bool inside2 = (low[i + 2] <= src[i + 2]) & (src[i + 2] <= high[i + 2]);
+        out[x] = (inside0 | inside1 | inside2) ? 0 : 255;
+      }
     }
-  }
+  });
 }
 
 void avgFree() {
@@ -136,6 +194,8 @@ void avgFree() {
     set.previousFrame.release();
     set.upperImage.release();
     set.lowerImage.release();
+    set.lowBytes.release();
+    set.highBytes.release();
   }
   s.floatFrame.release();
   s.allocated = false;
@@ -152,6 +212,8 @@ void avgResetProcessState() {
 }
 const cv::Mat& avgMeanImage() { return state().sets[0].meanImage; }
 const cv::Mat& avgMeanDiffImage() { return state().sets[0].meanDiffImage; }
+const cv::Mat& avgUpperImage() { return state().sets[0].upperImage; }
+const cv::Mat& avgLowerImage() { return state().sets[0].lowerImage; }
 float avgLearnCount() { return state().sets[0].learnCount; }
 }  // namespace testing
 

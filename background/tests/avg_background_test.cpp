@@ -1,8 +1,15 @@
 #include "background/avg_background.hpp"
 
+#include "testkit/images.hpp"
+#include "testkit/thread_count.hpp"
+
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include <limits>
+#include <ostream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -155,6 +162,54 @@ TEST_F(AvgBackgroundTest, FactorsMoveTheBounds) {
   }
 }
 
+// Every byte value against every pixel's bands, for factors that put the
+// bounds between integers, on integers (the model of no learned frames has
+// mean 0 and mean difference 1), beyond the byte range, crossed, infinite
+// or NaN: foreground exactly when each channel's value v fails
+// lower <= v < upper on the float bounds.
+TEST_F(AvgBackgroundTest, ClassificationFollowsTheFloatBoundsForEveryByteValue) {
+  const cv::Size size(16, 12);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::pair<float, float> factors[] = {{7.0f, 6.0f},   {0.37f, 0.61f}, {0.0f, 0.0f}, {-2.0f, -3.0f},
+                                             {1e30f, 1e30f}, {inf, inf},     {nan, 1.0f},  {1.0f, -inf},
+                                             {255.0f, 0.0f}, {256.0f, -255.0f}, {0.5f, 0.5f}};
+  for (int learned : {7, 0}) {
+    cv::RNG rng(9);
+    background::testing::avgResetProcessState();
+    avgAllocate(cv::Mat(size, CV_8UC3));
+    for (int i = 0; i < learned; ++i) {
+      cv::Mat f(size, CV_8UC3);
+      rng.fill(f, cv::RNG::UNIFORM, 0, 256);
+      avgLearnFrame(f, 0);
+    }
+    avgFinishLearning();
+    for (const auto& [high, low] : factors) {
+      SCOPED_TRACE(::testing::Message() << learned << " frames learned, high " << high << ", low " << low);
+      avgScaleHigh(high, 0);
+      avgScaleLow(low, 0);
+      const cv::Mat& upper = background::testing::avgUpperImage();
+      const cv::Mat& lower = background::testing::avgLowerImage();
+      int wrong = 0;
+      for (int v = 0; v < 256; ++v) {
+        cv::Mat mask;
+        avgForeground(cv::Mat(size, CV_8UC3, cv::Scalar::all(v)), mask, 0);
+        for (int y = 0; y < size.height; ++y) {
+          for (int x = 0; x < size.width; ++x) {
+            bool inside = false;
+            for (int c = 0; c < 3; ++c) {
+              const float u = upper.at<cv::Vec3f>(y, x)[c], l = lower.at<cv::Vec3f>(y, x)[c];
+              inside = inside || (l <= static_cast<float>(v) && static_cast<float>(v) < u);
+            }
+            wrong += mask.at<uchar>(y, x) != (inside ? 0 : 255);
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 TEST_F(AvgBackgroundTest, FreeIsHarmlessBeforeAllocateAndTwice) {
   background::testing::avgResetProcessState();
   avgFree();
@@ -173,5 +228,77 @@ TEST_F(AvgBackgroundTest, FrameOfAnotherSizeFailsInTheArgumentCheck) {
   EXPECT_THROW(avgForeground(cv::Mat(3, 3, CV_8UC3, cv::Scalar::all(0)), mask, 0), cv::Exception);
   EXPECT_THROW(avgLearnFrame(cv::Mat(kSize, CV_8UC1, cv::Scalar::all(0)), 0), cv::Exception);
 }
+
+// ---- The same results on one thread and on many -------------------------
+
+struct ThreadSizeCase {
+  const char* name;
+  cv::Size size;
+};
+
+std::ostream& operator<<(std::ostream& out, const ThreadSizeCase& c) { return out << c.name; }
+
+class AvgBackgroundThreads : public ::testing::TestWithParam<ThreadSizeCase> {
+ protected:
+  void TearDown() override { avgFree(); }
+};
+
+struct AvgRun {
+  cv::Mat mean, meanDiff;
+  std::vector<cv::Mat> masks;
+};
+
+// Learns noisy frames of one size, then classifies frames with a moved
+// block, on `threads` threads.
+AvgRun runAvgModel(cv::Size size, int threads) {
+  testkit::ScopedThreadCount scoped(threads);
+  cv::RNG rng(17);
+  auto noisyFrame = [&](int base) {
+    cv::Mat f(size, CV_8UC3);
+    rng.fill(f, cv::RNG::NORMAL, base, 6);
+    return f;
+  };
+  background::testing::avgResetProcessState();
+  avgAllocate(noisyFrame(100));
+  for (int i = 0; i < 6; ++i) avgLearnFrame(noisyFrame(100), 0);
+  avgFinishLearning();
+  avgScaleHigh(4.0f, 0);
+  avgScaleLow(3.0f, 0);
+  AvgRun run{background::testing::avgMeanImage().clone(), background::testing::avgMeanDiffImage().clone(), {}};
+  for (int i = 0; i < 3; ++i) {
+    cv::Mat frame = noisyFrame(100 + 20 * i);
+    cv::rectangle(frame, cv::Rect(i * 7 % size.width, i * 5 % size.height, 9, 4), cv::Scalar(250, 10, 250),
+                  cv::FILLED);
+    cv::Mat mask(size, CV_8UC1, cv::Scalar(77));
+    avgForeground(frame, mask, 0);
+    run.masks.push_back(mask);
+  }
+  return run;
+}
+
+TEST_P(AvgBackgroundThreads, LearningAndClassificationMatchASingleThread) {
+  const cv::Size size = GetParam().size;
+  const AvgRun one = runAvgModel(size, 1);
+  const AvgRun many = runAvgModel(size, testkit::manyThreads());
+  EXPECT_TRUE(testkit::sameImage(one.mean, many.mean));
+  EXPECT_TRUE(testkit::sameImage(one.meanDiff, many.meanDiff));
+  ASSERT_EQ(one.masks.size(), many.masks.size());
+  for (size_t i = 0; i < one.masks.size(); ++i) EXPECT_TRUE(testkit::sameImage(one.masks[i], many.masks[i])) << i;
+  // The classified frames hold foreground and background both (except where
+  // the frame is too small for the block to leave background beside it).
+  if (size.area() > 100) {
+    EXPECT_GT(cv::countNonZero(one.masks.back()), 0);
+  }
+}
+
+// Sizes that do not divide evenly into stripes, and ones with fewer rows
+// than threads.
+INSTANTIATE_TEST_SUITE_P(Sizes, AvgBackgroundThreads,
+                         ::testing::Values(ThreadSizeCase{"Odd641x479", {641, 479}},
+                                           ThreadSizeCase{"OnePixel", {1, 1}},
+                                           ThreadSizeCase{"Narrow3x97", {3, 97}},
+                                           ThreadSizeCase{"Flat97x3", {97, 3}},
+                                           ThreadSizeCase{"Hd1920x1080", {1920, 1080}}),
+                         [](const ::testing::TestParamInfo<ThreadSizeCase>& info) { return info.param.name; });
 
 }  // namespace

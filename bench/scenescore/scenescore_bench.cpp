@@ -2,9 +2,9 @@
 // single-threaded at 640 x 480:
 //   models: the workbench's frame path on a segmented frame (conversion,
 //     both masks, both cleanups), MOG2's and KNN's apply;
-//   scoring: decoding the truth PNG (from memory), checking its values,
-//     splitting it into counted motion and background, and counting all six
-//     masks against it.
+//   scoring: decoding the truth PNG (from memory, written as makeclip
+//     writes it), checking its values, splitting it into counted motion and
+//     background, and counting all six masks against it.
 // Prints scoring / models; the goal is at most 0.10.
 
 #include "clipgen/clipgen.hpp"
@@ -39,7 +39,7 @@ const Clip& clip() {
     for (int i = 0; i < kTimedFrames; ++i) {
       out.frames.push_back(scene.frame(60 + i));
       std::vector<uchar> png;
-      cv::imencode(".png", scene.objectMask(60 + i), png);
+      cv::imencode(".png", scene.objectMask(60 + i), png, clipgen::truthPngParams());
       out.truths.push_back(png);
     }
     return out;
@@ -92,15 +92,13 @@ void BM_ScoringACountedFrame(benchmark::State& state) {
       masks.push_back(set);
     }
   }
-  std::vector<cv::Mat> truths;
-  for (const std::vector<uchar>& png : clip().truths) truths.push_back(cv::imdecode(png, cv::IMREAD_UNCHANGED));
   scenescore::TruthLabels labels;
   scenescore::Confusion counts[6];
   const cv::Mat noRoi;
   std::size_t i = 0;
   for (auto _ : state) {
     const std::size_t f = i++ % kTimedFrames;
-    const cv::Mat& truth = truths[f];
+    const cv::Mat truth = cv::imdecode(clip().truths[f], cv::IMREAD_UNCHANGED);
     int bad = 0;
     cv::Point where;
     if (!scenescore::truthValuesValid(truth, bad, where)) state.SkipWithError("bad truth");
@@ -111,8 +109,7 @@ void BM_ScoringACountedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ScoringACountedFrame)->Unit(benchmark::kMicrosecond);
 
-// Reading the truth picture is file input, like reading the frame itself:
-// timed on its own, from the PNG bytes in memory.
+// The decoding part of scoring on its own, from the PNG bytes in memory.
 void BM_DecodingTheTruth(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {

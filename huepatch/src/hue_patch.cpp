@@ -2,11 +2,9 @@
 
 #include "huepatch/hue_histogram.hpp"
 #include "huepatch/patch_projection.hpp"
-
-#include <opencv2/imgcodecs.hpp>
+#include "suite/picture_file.hpp"
 
 #include <cstdlib>
-#include <exception>
 
 namespace huepatch {
 
@@ -27,18 +25,6 @@ const char* const kUsage =
 // Sum of all bins after normalisation, patch mode only.
 constexpr double kNormFactor = 1.0;
 
-// The picture as 8-bit, 3-channel colour, or empty when it cannot be read.
-// The library's reader throws instead of failing for some files, such as
-// one whose header claims more pixels than it will decode; such a file is
-// just as unreadable as a missing one.
-cv::Mat readPicture(const std::string& path) {
-  try {
-    return cv::imread(path, cv::IMREAD_COLOR);
-  } catch (const std::exception&) {
-    return cv::Mat();
-  }
-}
-
 }  // namespace
 
 int runHuePatch(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& console) {
@@ -58,7 +44,7 @@ int runHuePatch(const std::vector<std::string>& args, suite::Screen& screen, sui
 
   cv::Mat src[2];
   for (int i = 0; i < 2; ++i) {
-    src[i] = readPicture(args[static_cast<size_t>(i)]);
+    src[i] = suite::readColourPicture(args[static_cast<size_t>(i)]);
     if (src[i].empty()) {
       console.print("Error on reading image %d: %s\n", i + 1, args[static_cast<size_t>(i)].c_str());
       return -1;

@@ -6,6 +6,7 @@
 #include "library_reference.hpp"
 
 #include "testkit/images.hpp"
+#include "testkit/thread_count.hpp"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -131,6 +132,49 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(kProjectionCases[std::get<0>(info.param)].name) + "_" +
              kMethodNames[std::get<1>(info.param)];
     });
+
+// ---- The same result on one thread and on many -------------------------
+
+struct ThreadCase {
+  const char* name;
+  cv::Size picture;
+  cv::Size patch;
+};
+
+std::ostream& operator<<(std::ostream& out, const ThreadCase& c) { return out << c.name; }
+
+class PatchProjectionThreads : public ::testing::TestWithParam<ThreadCase> {};
+
+TEST_P(PatchProjectionThreads, EveryMethodMatchesASingleThread) {
+  const ThreadCase& c = GetParam();
+  cv::Mat modelHist = huepatch::hueSatHistogram(huepatch::hueSatPlanes(testkit::colourfulPicture({80, 80}, 21)));
+  huepatch::normalizeHistogram(modelHist, 1.0);
+  const HueSatPlanes test = huepatch::hueSatPlanes(partlySaturated(c.picture, 22));
+  for (int m = 0; m < 4; ++m) {
+    SCOPED_TRACE(kMethodNames[m]);
+    cv::Mat one, many;
+    {
+      testkit::ScopedThreadCount scoped(1);
+      huepatch::backProjectPatches(test, c.patch, modelHist, kMethods[m], 1.0, one);
+    }
+    {
+      testkit::ScopedThreadCount scoped(testkit::manyThreads());
+      huepatch::backProjectPatches(test, c.patch, modelHist, kMethods[m], 1.0, many);
+    }
+    // Bitwise: NaN-free results, so equal elements are equal floats.
+    ASSERT_TRUE(testkit::sameImage(one, many));
+  }
+}
+
+// Pictures and patches whose result rows do not divide evenly into bands,
+// and results with fewer rows than threads.
+INSTANTIATE_TEST_SUITE_P(Sizes, PatchProjectionThreads,
+                         ::testing::Values(ThreadCase{"Odd641x479", {641, 479}, {61, 61}},
+                                           ThreadCase{"OnePixel", {1, 1}, {1, 1}},
+                                           ThreadCase{"Narrow3x97", {3, 97}, {3, 5}},
+                                           ThreadCase{"Flat97x3", {97, 3}, {7, 3}},
+                                           ThreadCase{"TallPatch", {120, 90}, {9, 61}}),
+                         [](const ::testing::TestParamInfo<ThreadCase>& info) { return info.param.name; });
 
 TEST(PatchProjectionArguments, RefusesWhatTheLibraryRefuses) {
   const HueSatPlanes planes = huepatch::hueSatPlanes(testkit::colourfulPicture({70, 70}, 1));

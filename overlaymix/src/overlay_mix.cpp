@@ -1,37 +1,19 @@
 #include "overlaymix/overlay_mix.hpp"
 
 #include "overlaymix/region_blend.hpp"
-
-#include <opencv2/imgcodecs.hpp>
+#include "suite/picture_file.hpp"
 
 #include <cstdlib>
-#include <exception>
 
 namespace overlaymix {
 
 const char* const kWindowTitle = "Alpha_blend";
 
-namespace {
-
-// The picture as 8-bit, 3-channel colour, or empty when it cannot be read.
-// The library's reader throws instead of failing for some files, such as
-// one whose header claims more pixels than it will decode; the tool ends
-// silently on those as on any other unreadable file.
-cv::Mat readPicture(const std::string& path) {
-  try {
-    return cv::imread(path, cv::IMREAD_COLOR);
-  } catch (const std::exception&) {
-    return cv::Mat();
-  }
-}
-
-}  // namespace
-
 int runOverlayMix(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& /*console*/) {
   if (args.size() != 8) return 0;
-  cv::Mat src1 = readPicture(args[0]);
+  cv::Mat src1 = suite::readColourPicture(args[0]);
   if (src1.empty()) return 0;
-  cv::Mat src2 = readPicture(args[1]);
+  cv::Mat src2 = suite::readColourPicture(args[1]);
   if (src2.empty()) return 0;
 
   const cv::Rect rect(std::atoi(args[2].c_str()), std::atoi(args[3].c_str()), std::atoi(args[4].c_str()),

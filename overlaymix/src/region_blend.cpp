@@ -18,6 +18,15 @@ void overlap(long long start, long long length, long long firstExtent, long long
   if (end < begin) end = begin;
 }
 
+// saturate(round(v)) for any double: clamped to 0..255 before the rounding,
+// so that no weight, however large, can overflow the conversion to int
+// (which would turn a bright channel black). NaN gives 0.
+inline uchar blendedChannel(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= 255.0) return 255;
+  return static_cast<uchar>(cvRound(v));
+}
+
 }  // namespace
 
 BlendRegions clipBlendRegions(cv::Rect rect, cv::Size first, cv::Size second) {
@@ -35,7 +44,13 @@ cv::Rect blendRegion(cv::Mat& first, const cv::Mat& second, cv::Rect rect, doubl
   const BlendRegions regions = clipBlendRegions(rect, first.size(), second.size());
   if (regions.inFirst.empty()) return {};
   cv::Mat target = first(regions.inFirst);
-  cv::addWeighted(target, alpha, second(regions.inSecond), beta, 0.0, target);
+  const cv::Mat source = second(regions.inSecond);
+  const int values = target.cols * target.channels();
+  for (int y = 0; y < target.rows; ++y) {
+    uchar* out = target.ptr<uchar>(y);
+    const uchar* in = source.ptr<uchar>(y);
+    for (int i = 0; i < values; ++i) out[i] = blendedChannel(out[i] * alpha + in[i] * beta);
+  }
   return regions.inFirst;
 }
 

@@ -13,6 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -24,7 +25,8 @@ namespace {
 
 // Straightforward reference: every pixel of the first picture whose offset
 // from the rectangle's corner lies inside the rectangle and inside the
-// second picture is blended, the rest is left alone. Offsets in 64 bits, so
+// second picture is blended (in double precision, rounded half to even,
+// clamped to 0..255, NaN as 0), the rest is left alone. Offsets in 64 bits, so
 // that extreme rectangles neither overflow nor take long.
 cv::Mat expectedBlend(const cv::Mat& first, const cv::Mat& second, cv::Rect rect, double alpha, double beta) {
   cv::Mat out = first.clone();
@@ -36,7 +38,8 @@ cv::Mat expectedBlend(const cv::Mat& first, const cv::Mat& second, cv::Rect rect
       for (int c = 0; c < 3; ++c) {
         const double v = first.at<cv::Vec3b>(y, x)[c] * alpha +
                          second.at<cv::Vec3b>(static_cast<int>(dy), static_cast<int>(dx))[c] * beta;
-        out.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<uchar>(cvRound(v));
+        uchar& result = out.at<cv::Vec3b>(y, x)[c];
+        result = std::isnan(v) || v <= 0 ? 0 : v >= 255 ? 255 : static_cast<uchar>(std::nearbyint(v));
       }
     }
   }
@@ -99,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Weights, OverlayMixWeights,
                                            WeightCase{"Fractions", "0.75", "0.5"},
                                            WeightCase{"TrailingText", "0.5abc", "0.25xyz"},
                                            WeightCase{"NotANumber", "nan", "0.5"},
-                                           WeightCase{"Infinite", "inf", "0"}, WeightCase{"Huge", "1e308", "-1e308"}),
+                                           WeightCase{"Infinite", "inf", "0"}, WeightCase{"Huge", "1e308", "-1e308"},
+                                           WeightCase{"TenMillion", "1e7", "0"},
+                                           WeightCase{"Billion", "1e9", "0"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OverlayMixRun, FirstOnlyWeightLeavesThePictureAsLoaded) {
@@ -164,6 +169,57 @@ INSTANTIATE_TEST_SUITE_P(
                       RectCase{"SmallestCornerLargestSize", {kIntMin, kIntMin, kIntMax, kIntMax}},
                       RectCase{"LeftOfFirstLargestSize", {-10, -5, kIntMax, kIntMax}},
                       RectCase{"SmallestSize", {10, 10, kIntMin, kIntMin}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One channel value of the first picture and of the second, the weights,
+// and the value the blend must give.
+struct ChannelCase {
+  const char* name;
+  uchar first;
+  uchar second;
+  double alpha;
+  double beta;
+  uchar expected;
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
+
+class BlendChannel : public ::testing::TestWithParam<ChannelCase> {};
+
+TEST_P(BlendChannel, IsRoundedHalfToEvenAndClampedWhateverTheWeights) {
+  const ChannelCase& c = GetParam();
+  cv::Mat first(2, 3, CV_8UC3, cv::Scalar::all(c.first));
+  const cv::Mat second(2, 3, CV_8UC3, cv::Scalar::all(c.second));
+  EXPECT_EQ(overlaymix::blendRegion(first, second, cv::Rect(1, 0, 2, 2), c.alpha, c.beta), cv::Rect(1, 0, 2, 2));
+  cv::Mat expected(2, 3, CV_8UC3, cv::Scalar::all(c.first));
+  expected(cv::Rect(1, 0, 2, 2)).setTo(cv::Scalar::all(c.expected));
+  EXPECT_TRUE(testkit::sameImage(expected, first));
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, BlendChannel,
+    ::testing::Values(ChannelCase{"Ordinary", 100, 50, 0.75, 0.5, 100},
+                      ChannelCase{"HalfRoundsDownToZero", 1, 0, 0.5, 0, 0},
+                      ChannelCase{"OneAndAHalfRoundsUpToTwo", 3, 0, 0.5, 0, 2},
+                      ChannelCase{"TwoAndAHalfRoundsDownToTwo", 5, 0, 0.5, 0, 2},
+                      ChannelCase{"HalfBelowTheTopRoundsToEven", 255, 254, 0.5, 0.5, 254},
+                      ChannelCase{"AboveTheTopClamps", 255, 1, 1, 0.5, 255},
+                      ChannelCase{"BelowZeroClamps", 1, 0, -0.4, 0, 0},
+                      // Products far past the range of int still clamp.
+                      ChannelCase{"TenMillionTimesWhite", 255, 0, 1e7, 0, 255},
+                      ChannelCase{"BillionTimesDim", 1, 0, 1e9, 0, 255},
+                      ChannelCase{"LargestWeights", 200, 200, 1.7e308, 1.7e308, 255},
+                      ChannelCase{"HugeNegative", 255, 0, -1e9, 0, 0},
+                      ChannelCase{"HugeWeightsCancel", 100, 100, 1e300, -1e300, 0},
+                      ChannelCase{"HugeWeightOnZero", 0, 10, 1e300, 1, 10},
+                      // Not a number gives 0.
+                      ChannelCase{"NaNWeight", 128, 128, kNaN, 1, 0},
+                      ChannelCase{"InfiniteTimesZero", 0, 0, kInfinity, 0, 0},
+                      ChannelCase{"InfiniteTimesBright", 10, 0, kInfinity, 0, 255},
+                      ChannelCase{"InfinitiesCancel", 10, 10, kInfinity, -kInfinity, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClipBlendRegions, KeepsThePixelCorrespondence) {

@@ -3,6 +3,7 @@
 #include "background/avg_background.hpp"
 #include "background/mask_cleanup.hpp"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -29,8 +30,19 @@ ChannelValues clampSides(const ChannelValues& sides) {
   return clamped;
 }
 
+// Runs fn(stripe) over horizontal stripes of `rows` rows on the library's
+// threads (cv::setNumThreads), for per-pixel steps: each stripe writes only
+// its own rows, so the result is the same for any number of threads.
+constexpr int kRowsPerStripe = 16;
+template <typename Fn>
+void forEachStripe(int rows, Fn&& fn) {
+  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& stripe) { fn(stripe); },
+                    std::max(1, rows / kRowsPerStripe));
+}
+
 void cleanCopy(const cv::Mat& mask, cv::Mat& clean) {
-  mask.copyTo(clean);
+  clean.create(mask.size(), mask.type());
+  forEachStripe(mask.rows, [&](const cv::Range& rows) { mask.rowRange(rows).copyTo(clean.rowRange(rows)); });
   background::cleanForegroundMask(clean, kApproxPolygon, kPerimeterScale, nullptr, nullptr, nullptr);
 }
 
@@ -66,7 +78,13 @@ void FramePath::setUp(const cv::Mat& frame) {
   setUp_ = true;
 }
 
-void FramePath::convert(const cv::Mat& frame) { cv::cvtColor(frame, images_.yuvImage, cv::COLOR_BGR2YCrCb); }
+void FramePath::convert(const cv::Mat& frame) {
+  images_.yuvImage.create(frame.size(), CV_8UC3);
+  forEachStripe(frame.rows, [&](const cv::Range& rows) {
+    cv::Mat out = images_.yuvImage.rowRange(rows);
+    cv::cvtColor(frame.rowRange(rows), out, cv::COLOR_BGR2YCrCb);
+  });
+}
 
 void FramePath::learn(const cv::Mat& frame) {
   background::avgLearnFrame(frame, 0);

@@ -1,6 +1,10 @@
 #include "scenelearn/codebook.hpp"
 
+#include "testkit/images.hpp"
+#include "testkit/thread_count.hpp"
+
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <array>
 #include <cstdint>
@@ -622,5 +626,83 @@ TEST(CodebookAppend, OwnElementSurvivesTheListGrowing) {
   EXPECT_EQ(0, std::memcmp(&book[0], &book[1], sizeof(CodeElement)));
   EXPECT_EQ(seenLowOf(book[1]), (Triple{7, 8, 9}));
 }
+
+// ---- Whole-image passes: the same results on one thread and on many ------
+
+struct ImageRun {
+  CodeBookArray books;
+  std::vector<cv::Mat> masks;
+};
+
+// Learns noisy frames with a block that moves (so that many books grow past
+// their inline element onto the heap, and some drop elements when cleared),
+// then classifies, on `threads` threads.
+ImageRun runImagePasses(cv::Size size, int threads) {
+  testkit::ScopedThreadCount scoped(threads);
+  cv::RNG rng(23);
+  auto frameAt = [&](int i) {
+    cv::Mat f(size, CV_8UC3);
+    rng.fill(f, cv::RNG::NORMAL, 120, 8);
+    cv::rectangle(f, cv::Rect(i * 3 % size.width, i * 2 % size.height, 5, 7), cv::Scalar(20 * i, 240, 60),
+                  cv::FILLED);
+    return f;
+  };
+  ImageRun run;
+  run.books.resize(static_cast<std::size_t>(size.area()));
+  for (int i = 0; i < 12; ++i) {
+    scenelearn::cbLearnImage(frameAt(i), run.books, kBounds, i < 6 ? 3 : 2);
+    if (i == 8) {
+      for (CodeBook& book : run.books) cbClearStale(book);
+    }
+  }
+  const int low[3] = {3, 4, 5}, high[3] = {6, 2, 9};
+  for (int channels = 1; channels <= 3; ++channels) {
+    cv::Mat mask(size, CV_8UC1, cv::Scalar(77));
+    scenelearn::cbForegroundImage(frameAt(20 + channels), run.books, channels, low, high, mask);
+    run.masks.push_back(mask);
+  }
+  return run;
+}
+
+struct ThreadSizeCase {
+  const char* name;
+  cv::Size size;
+};
+
+std::ostream& operator<<(std::ostream& out, const ThreadSizeCase& c) { return out << c.name; }
+
+class CodebookImageThreads : public ::testing::TestWithParam<ThreadSizeCase> {};
+
+TEST_P(CodebookImageThreads, LearningAndClassificationMatchASingleThread) {
+  const cv::Size size = GetParam().size;
+  const ImageRun one = runImagePasses(size, 1);
+  const ImageRun many = runImagePasses(size, testkit::manyThreads());
+  ASSERT_EQ(one.books.size(), many.books.size());
+  std::size_t spilled = 0;
+  for (std::size_t k = 0; k < one.books.size(); ++k) {
+    const CodeBook& a = one.books[k];
+    const CodeBook& b = many.books[k];
+    ASSERT_EQ(a.updateCount, b.updateCount) << "pixel " << k;
+    ASSERT_EQ(a.size(), b.size()) << "pixel " << k;
+    for (std::size_t e = 0; e < a.size(); ++e)
+      ASSERT_EQ(0, std::memcmp(&a[e], &b[e], sizeof(CodeElement))) << "pixel " << k << " element " << e;
+    spilled += a.size() > CodeBook::kInlineElements;
+  }
+  if (size.area() > 1) {
+    EXPECT_GT(spilled, 0u) << "no book grew past its inline element";
+  }
+  ASSERT_EQ(one.masks.size(), many.masks.size());
+  for (std::size_t i = 0; i < one.masks.size(); ++i)
+    EXPECT_TRUE(testkit::sameImage(one.masks[i], many.masks[i])) << (i + 1) << " channels";
+}
+
+// Sizes that do not divide evenly into stripes, and ones with fewer rows
+// than threads.
+INSTANTIATE_TEST_SUITE_P(Sizes, CodebookImageThreads,
+                         ::testing::Values(ThreadSizeCase{"Odd641x479", {641, 479}},
+                                           ThreadSizeCase{"OnePixel", {1, 1}},
+                                           ThreadSizeCase{"Narrow3x97", {3, 97}},
+                                           ThreadSizeCase{"Flat97x3", {97, 3}}),
+                         [](const ::testing::TestParamInfo<ThreadSizeCase>& info) { return info.param.name; });
 
 }  // namespace

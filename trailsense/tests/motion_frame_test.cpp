@@ -1,11 +1,15 @@
 #include "trailsense/motion_frame.hpp"
 
 #include "testkit/images.hpp"
+#include "testkit/thread_count.hpp"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/optflow/motempl.hpp>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -384,5 +388,109 @@ TEST(SecondsSinceStart, CountsElapsedTimeNotProcessorTime) {
   // A processor-time clock would barely move while the thread sleeps.
   EXPECT_GE(after - before, 0.045);
 }
+
+// --- the same pictures as the whole-image library calls, on any thread count ---
+
+// The routine as the plain sequence of library calls on whole images, one
+// thread's worth of work: the reference the routine's split work must match.
+class ReferenceMotion {
+ public:
+  explicit ReferenceMotion(cv::Size size) : history_(cv::Mat::zeros(size, CV_32FC1)) {
+    for (cv::Mat& slot : ring_) slot = cv::Mat::zeros(size, CV_8UC1);
+  }
+
+  cv::Mat process(const cv::Mat& frame, double t) {
+    const int newest = head_;
+    head_ = (head_ + 1) % trailsense::kFrameRingLength;
+    cv::Mat& silhouette = ring_[static_cast<size_t>(head_)];
+    cv::cvtColor(frame, ring_[static_cast<size_t>(newest)], cv::COLOR_BGR2GRAY);
+    cv::absdiff(ring_[static_cast<size_t>(newest)], silhouette, silhouette);
+    cv::threshold(silhouette, silhouette, kThreshold, 1, cv::THRESH_BINARY);
+    cv::motempl::updateMotionHistory(silhouette, history_, t, trailsense::kHistoryDuration);
+    cv::Mat mask, orientation, segments, display;
+    history_.convertTo(mask, CV_8U, 255.0, (1.0 - t) * 255.0);
+    const cv::Mat zero = cv::Mat::zeros(frame.size(), CV_8UC1);
+    const cv::Mat planes[] = {mask, zero, zero};
+    cv::merge(planes, 3, display);
+    cv::motempl::calcMotionGradient(history_, mask, orientation, trailsense::kGradientDeltaMax,
+                                    trailsense::kGradientDeltaMin, trailsense::kGradientAperture);
+    mask_ = mask;
+    orientation_ = orientation;
+    std::vector<cv::Rect> rects;
+    cv::motempl::segmentMotion(history_, segments, rects, t, trailsense::kGradientDeltaMax);
+    auto draw = [&](const cv::Rect& r, const cv::Scalar& colour, double magnitude) {
+      const double angle = 360.0 - cv::motempl::calcGlobalOrientation(orientation(r), mask(r), history_(r), t,
+                                                                      trailsense::kHistoryDuration);
+      if (cv::norm(silhouette(r), cv::NORM_L1) < r.area() * trailsense::kSilhouetteFraction) return;
+      const cv::Point c(r.x + r.width / 2, r.y + r.height / 2);
+      cv::circle(display, c, cvRound(magnitude * 1.2), colour, 3, cv::LINE_AA);
+      const double rad = angle * CV_PI / 180.0;
+      cv::line(display, c, cv::Point(cvRound(c.x + magnitude * std::cos(rad)), cvRound(c.y - magnitude * std::sin(rad))),
+               colour, 3, cv::LINE_AA);
+    };
+    draw(cv::Rect(cv::Point(), frame.size()), cv::Scalar(255, 255, 255), trailsense::kWholeImageMagnitude);
+    for (const cv::Rect& r : rects) {
+      if (r.width + r.height >= trailsense::kComponentSizeFloor)
+        draw(r, cv::Scalar(0, 0, 255), trailsense::kComponentMagnitude);
+    }
+    return display;
+  }
+
+  const cv::Mat& history() const { return history_; }
+  const cv::Mat& mask() const { return mask_; }
+  const cv::Mat& orientation() const { return orientation_; }
+
+ private:
+  std::array<cv::Mat, trailsense::kFrameRingLength> ring_;
+  cv::Mat history_, mask_, orientation_;
+  int head_ = 0;
+};
+
+struct ReferenceCase {
+  const char* name;
+  cv::Size size;
+  int threads;  // 0: all (at least 4)
+};
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
+
+class MotionReference : public MotionFrameTest, public ::testing::WithParamInterface<ReferenceCase> {};
+
+// Blocks that enter, cross, stop and leave over a noisy scene, with a pause
+// longer than the history so that parts of it empty again; every display
+// must match the reference's bit for bit.
+TEST_P(MotionReference, EveryDisplayMatchesTheWholeImageLibraryCalls) {
+  const ReferenceCase& c = GetParam();
+  testkit::ScopedThreadCount threads(c.threads == 0 ? testkit::manyThreads() : c.threads);
+  ReferenceMotion reference(c.size);
+  cv::RNG rng(11);
+  double t = 0.3;
+  for (int k = 0; k < 40; ++k) {
+    cv::Mat frame(c.size, CV_8UC3);
+    rng.fill(frame, cv::RNG::NORMAL, 100, k % 7 == 0 ? 20 : 4);
+    const int step = k < 25 ? k : 25;  // the blocks stop at call 25
+    cv::rectangle(frame, cv::Rect(step * c.size.width / 30, c.size.height / 4, c.size.width / 5 + 1, c.size.height / 3 + 1),
+                  cv::Scalar(250, 250, 250), cv::FILLED);
+    cv::rectangle(frame, cv::Rect(c.size.width - step * c.size.width / 40, c.size.height * 2 / 3, 7, c.size.height / 5 + 1),
+                  cv::Scalar(0, 0, 0), cv::FILLED);
+    t += k == 30 ? 1.5 : 1.0 / 15;
+    const cv::Mat expected = reference.process(frame, t);
+    processMotionFrame(frame, display, kThreshold, t);
+    ASSERT_TRUE(testkit::sameImage(reference.history(), trailsense::testing::motionHistory())) << "call " << k;
+    ASSERT_TRUE(testkit::sameImage(reference.mask(), trailsense::testing::gradientMask())) << "call " << k;
+    ASSERT_TRUE(testkit::sameImage(reference.orientation(), trailsense::testing::gradientOrientation()))
+        << "call " << k;
+    ASSERT_TRUE(testkit::sameImage(expected, display)) << "call " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MotionReference,
+                         ::testing::Values(ReferenceCase{"Odd641x479OneThread", {641, 479}, 1},
+                                           ReferenceCase{"Odd641x479AllThreads", {641, 479}, 0},
+                                           ReferenceCase{"Hd1280x720AllThreads", {1280, 720}, 0},
+                                           ReferenceCase{"OnePixel", {1, 1}, 0},
+                                           ReferenceCase{"Narrow3x97", {3, 97}, 0},
+                                           ReferenceCase{"Flat97x3", {97, 3}, 0},
+                                           ReferenceCase{"ThreadsOverRows17x5", {17, 5}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

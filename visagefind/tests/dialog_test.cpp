@@ -5,8 +5,8 @@
 #include "dialogkit/file_dialog.hpp"
 #include "dialogkit/picture.hpp"
 #include "dialogkit/window.hpp"
-#include "sample_photo.hpp"
 #include "testkit/images.hpp"
+#include "testkit/sample_photo.hpp"
 #include "testkit/temp_dir.hpp"
 #include "visagefind/face_detection.hpp"
 #include "visagefind/visagefind_app.hpp"
@@ -319,7 +319,7 @@ TEST_F(DialogTest, OpenShowsThePictureStretchedOverTheWholeFrame) {
 }
 
 TEST_F(DialogTest, OpenMarksTheFaceOfTheOpenedPhotograph) {
-  const visagefind_test::FetchedPhoto photo = visagefind_test::fetchAstronaut(dir_.path());
+  const testkit::FetchedPhoto photo = testkit::fetchAstronaut(dir_.path());
   ASSERT_TRUE(photo.error.empty()) << photo.error;
   auto cascade = visagefind::LoadFaceCascade();
   ASSERT_NE(cascade, nullptr) << "tests run in the build's bin folder, next to the cascade";

@@ -1,7 +1,7 @@
 #include "visagefind/face_detection.hpp"
 
-#include "sample_photo.hpp"
 #include "testkit/images.hpp"
+#include "testkit/sample_photo.hpp"
 #include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -184,7 +184,7 @@ class PhotographTest : public ::testing::TestWithParam<PhotoFileCase> {
   void SetUp() override {
     cascade_ = cascadeFromWorkingFolder();
     ASSERT_NE(cascade_, nullptr);
-    const visagefind_test::FetchedPhoto photo = visagefind_test::fetchAstronaut(dir_.path());
+    const testkit::FetchedPhoto photo = testkit::fetchAstronaut(dir_.path());
     ASSERT_TRUE(photo.error.empty()) << photo.error;
     std::string path = photo.path;
     if (GetParam().storeAsGrey) {
@@ -237,7 +237,7 @@ TEST_P(PhotographTest, OneBlueRingSurroundsTheFace) {
   EXPECT_EQ(std::count(perSector.begin(), perSector.end(), 0), 0) << "the ring is not closed";
   EXPECT_NEAR(box.width, box.height, 1.0);
   EXPECT_EQ(changed.at<uchar>(cv::Point(centre)), 0);
-  for (const auto& p : visagefind_test::kAstronautFacePoints) {
+  for (const auto& p : testkit::kAstronautFacePoints) {
     EXPECT_LT(cv::norm(cv::Point2d(p.x, p.y) - centre), radius - 3)
         << "face point (" << p.x << ", " << p.y << ") outside the ring centred " << centre << " r " << radius;
   }

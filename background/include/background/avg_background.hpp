@@ -16,6 +16,10 @@
 // The very first avgLearnFrame call of the process only seeds the previous
 // frame: it enters neither sum and is not counted. The flag that marks it is
 // never set again, not even by avgFree followed by avgAllocate.
+//
+// Learning and classification run in horizontal stripes on the library's
+// threads (cv::setNumThreads); the calls themselves return only when every
+// stripe is done, and the results are the same for any number of threads.
 
 #include <opencv2/core.hpp>
 
@@ -64,6 +68,9 @@ void avgResetProcessState();
 // The model's images of camera 0 (CV_32FC3) and its frame count, for tests.
 const cv::Mat& avgMeanImage();
 const cv::Mat& avgMeanDiffImage();
+// The bounds of the background band (CV_32FC3): upper excluded, lower included.
+const cv::Mat& avgUpperImage();
+const cv::Mat& avgLowerImage();
 float avgLearnCount();
 }  // namespace testing
 

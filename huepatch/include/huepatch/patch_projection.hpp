@@ -33,6 +33,8 @@ bool isCompareMethod(int method);
 // (16 x 16, CV_32F) and is not changed: a normalised copy is used.
 // Preconditions (checked, cv::Exception otherwise): the method is one of the
 // four, factor > 0, the patch has a positive size no larger than the planes.
+// Runs in bands of patch rows on the library's threads (cv::setNumThreads);
+// the result is the same for any number of threads.
 void backProjectPatches(const HueSatPlanes& planes, cv::Size patch, const cv::Mat& model, int method, double factor,
                         cv::Mat& result);
 

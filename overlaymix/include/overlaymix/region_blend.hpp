@@ -23,7 +23,10 @@ struct BlendRegions {
 BlendRegions clipBlendRegions(cv::Rect rect, cv::Size first, cv::Size second);
 
 // first(r1) = saturate(round(first(r1) * alpha + second(r2) * beta)) for the
-// clipped regions of `rect`; both pictures 8-bit, 3 channels. Returns the
+// clipped regions of `rect`, per channel in double precision, rounded to
+// nearest with ties to even and clamped to 0..255, so every finite weight
+// gives the clamped value; a NaN result (a NaN weight, or 0 times an
+// infinite one) gives 0. Both pictures 8-bit, 3 channels. Returns the
 // rectangle of `first` that changed (empty: nothing was blended).
 cv::Rect blendRegion(cv::Mat& first, const cv::Mat& second, cv::Rect rect, double alpha, double beta);
 

@@ -365,7 +365,9 @@ int cbCountForeground(const CodeBookArray& books, const cv::Mat& image, int chan
 
 // Whole-image passes, pixel k = y * width + x against books[k]. `image` is
 // 8-bit with 3 channels and as many pixels as books.size(); anything else
-// fails with a cv::Exception.
+// fails with a cv::Exception. Both run in horizontal stripes on the
+// library's threads (cv::setNumThreads); the results are the same for any
+// number of threads.
 // cbUpdate for every pixel of the image.
 void cbLearnImage(const cv::Mat& image, CodeBookArray& books, const int* learnBounds, int channelCount);
 // cbForeground for every pixel into `mask` (8-bit, 1 channel, allocated at

@@ -1,30 +1,15 @@
 #pragma once
-// Picture builders and image comparisons for tests.
+// Image comparisons for GoogleTest, and the picture builders.
+
+#include "testkit/pictures.hpp"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
-
-#include <string>
 
 namespace testkit {
 
 // Same size, type and every element equal; the message names the first
 // differing pixel and the number of differing elements.
 ::testing::AssertionResult sameImage(const cv::Mat& expected, const cv::Mat& actual);
-
-// Number of elements (pixels times channels) that differ.
-int countDifferent(const cv::Mat& a, const cv::Mat& b);
-
-// A colourful picture with smooth gradients and blocks of varied hue and
-// saturation; deterministic for a seed.
-cv::Mat colourfulPicture(cv::Size size, unsigned seed);
-
-// Writes a picture (PNG unless the name says otherwise); throws on failure.
-void writePicture(const std::string& path, const cv::Mat& picture);
-
-// Writes a valid PNG file whose header claims 100000 x 100000 pixels, more
-// than the library's reader accepts: cv::imread throws on it rather than
-// returning an empty picture.
-void writeOversizedPng(const std::string& path);
 
 }  // namespace testkit

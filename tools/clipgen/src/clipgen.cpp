@@ -160,7 +160,7 @@ bool writeSequence(const std::string& dir, const ClipSettings& settings, std::st
     const std::string truthPath = numbered(truth, "gt", i + 1);
     bool written = false;
     try {
-      written = cv::imwrite(framePath, scene.frame(i)) && cv::imwrite(truthPath, scene.objectMask(i));
+      written = cv::imwrite(framePath, scene.frame(i)) && cv::imwrite(truthPath, scene.objectMask(i), truthPngParams());
     } catch (const cv::Exception&) {
       written = false;
     }
@@ -179,5 +179,7 @@ bool writeSequence(const std::string& dir, const ClipSettings& settings, std::st
   }
   return true;
 }
+
+std::vector<int> truthPngParams() { return {cv::IMWRITE_PNG_COMPRESSION, 1}; }
 
 }  // namespace clipgen

@@ -5,7 +5,9 @@
 //
 // The routine keeps its work images as module-level state (one video stream
 // per process, not reentrant). They are made on the first call and made
-// again, zeroed, whenever the frame size changes.
+// again, zeroed, whenever the frame size changes. Within a call the work is
+// spread over the library's threads (cv::setNumThreads); the results are the
+// same for any number of threads.
 
 #include <opencv2/core.hpp>
 
@@ -56,5 +58,14 @@ void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshol
 // Test hook: drops every work image and sets the ring head back to 0, as at
 // process start, so each test begins from an empty state.
 void resetMotionState();
+
+namespace testing {
+// The work images after the latest call: the motion history (seconds), the
+// gradient validity mask (8-bit, 0 or 255) and the gradient orientation
+// (degrees).
+const cv::Mat& motionHistory();
+const cv::Mat& gradientMask();
+const cv::Mat& gradientOrientation();
+}  // namespace testing
 
 }  // namespace trailsense

@@ -3,28 +3,10 @@
 #include "dialogkit/application.hpp"
 #include "dialogkit/file_dialog.hpp"
 #include "dialogkit/picture.hpp"
+#include "suite/picture_file.hpp"
 #include "visagefind/face_detection.hpp"
 
-#include <opencv2/imgcodecs.hpp>
-
-#include <exception>
 #include <string>
-
-namespace {
-
-// The chosen file as an 8-bit 3-channel picture; empty when it is not one.
-// The loader throws, rather than failing, on a header that claims a size
-// past its limits, and an exception must not cross the toolkit's event
-// handling, so it counts as an unreadable file here.
-cv::Mat loadColourPicture(const std::string& path) {
-  try {
-    return cv::imread(path, cv::IMREAD_COLOR);
-  } catch (const std::exception&) {
-    return cv::Mat();
-  }
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- About box
 
@@ -129,7 +111,9 @@ void CVisageFindDlg::OnBnClickedOpen() {
   if (dlg.DoModal() != dialogkit::kIdOk) return;
 
   m_image.release();
-  m_image = loadColourPicture(dlg.GetPathName());
+  // Never an exception across the toolkit's event handling: the shared
+  // reader turns a file the loader throws on into an unreadable one.
+  m_image = suite::readColourPicture(dlg.GetPathName());
   if (m_image.empty()) {
     // Not a picture the loader reads: no detection, and the frame is
     // emptied before the user is told.

@@ -1,5 +1,7 @@
 #include "visagefind/face_detection.hpp"
 
+#include "suite/picture_file.hpp"
+
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -9,7 +11,10 @@ namespace visagefind {
 
 std::unique_ptr<cv::CascadeClassifier> LoadFaceCascade() {
   // The caller reports a missing cascade; the library's own log stays quiet.
-  if (!std::ifstream(kFaceCascadeFile).good()) return nullptr;
+  // Anything but a regular file (a named pipe or a folder of that name)
+  // counts as missing and is never opened: a pipe with no writer would
+  // block the start for ever.
+  if (!suite::isRegularFile(kFaceCascadeFile) || !std::ifstream(kFaceCascadeFile).good()) return nullptr;
   const cv::utils::logging::LogLevel level = cv::utils::logging::getLogLevel();
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
   auto cascade = std::make_unique<cv::CascadeClassifier>();

@@ -77,4 +77,10 @@ constexpr int kFirstCountedFrame = 31;
 // than kFirstCountedFrame) or a file cannot be written.
 bool writeSequence(const std::string& dir, const ClipSettings& settings, std::string& error);
 
+// The PNG writer's parameters for truth masks: zlib level 1. A mask is
+// mostly one value; at this level it decodes about four times faster than
+// at the writer's default, for a file a third larger (a few KB), and a
+// scorer decodes one per counted frame.
+std::vector<int> truthPngParams();
+
 }  // namespace clipgen

@@ -37,7 +37,8 @@ inline constexpr int kCircleLineType = 8;  // cv::LINE_8, 8-connected
 inline constexpr int kCircleShift = 0;
 
 // Loads kFaceCascadeFile from the current working directory. Null when the
-// file is missing or cannot be read as a cascade.
+// file is missing, is not a regular file (never opened then) or cannot be
+// read as a cascade.
 std::unique_ptr<cv::CascadeClassifier> LoadFaceCascade();
 
 // Size of the detection copy: each side divided by kReductionFactor in

@@ -8,7 +8,7 @@
 // with `apt-get download python3-skimage` into a temporary folder. The
 // cascade is read from the working folder (run it from the build's bin/).
 #include "ratio_reporter.hpp"
-#include "sample_photo.hpp"
+#include "testkit/sample_photo.hpp"
 #include "testkit/temp_dir.hpp"
 #include "visagefind/face_detection.hpp"
 
@@ -69,9 +69,9 @@ int main(int argc, char** argv) {
     photoPath = given;
   } else {
     fetchDir = std::make_unique<testkit::TempDir>();
-    const visagefind_test::FetchedPhoto photo = visagefind_test::fetchAstronaut(fetchDir->path());
+    const testkit::FetchedPhoto photo = testkit::fetchAstronaut(fetchDir->path());
     if (!photo.error.empty()) {
-      std::fprintf(stderr, "face_bench: %s\nSet VISAGEFIND_BENCH_PHOTO to the photograph's path instead.\n",
+      std::fprintf(stderr, "visagefind_bench: %s\nSet VISAGEFIND_BENCH_PHOTO to the photograph's path instead.\n",
                    photo.error.c_str());
       return 1;
     }
@@ -79,12 +79,12 @@ int main(int argc, char** argv) {
   }
   g_photo = cv::imread(photoPath, cv::IMREAD_COLOR);
   if (g_photo.empty()) {
-    std::fprintf(stderr, "face_bench: cannot read %s as a picture\n", photoPath.c_str());
+    std::fprintf(stderr, "visagefind_bench: cannot read %s as a picture\n", photoPath.c_str());
     return 1;
   }
   g_cascade = visagefind::LoadFaceCascade();
   if (g_cascade == nullptr) {
-    std::fprintf(stderr, "face_bench: no readable %s in the working folder (run from the build's bin/)\n",
+    std::fprintf(stderr, "visagefind_bench: no readable %s in the working folder (run from the build's bin/)\n",
                  visagefind::kFaceCascadeFile);
     return 1;
   }

@@ -1,8 +1,11 @@
 // Cost of trailsense's motion routine beside the bare sequence of library
 // calls it is built on (grey conversion, difference, threshold, history
 // update, gradient, segmentation, global orientation), on the same frames
-// and time stamps. Single-threaded. Prints time(routine) / time(bare calls);
-// the goal is at most 1.2.
+// and time stamps, at 640 x 480 and 1920 x 1080, on one thread and on all
+// (cv::setNumThreads). Prints time(routine) / time(bare calls) for each; the
+// goal is at most 1.2 (the routine splits its work over the threads and
+// narrows the segmentation and orientation to the area that moved, the bare
+// calls do not).
 
 #include "clipgen/clipgen.hpp"
 #include "ratio_reporter.hpp"
@@ -16,7 +19,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,23 +31,31 @@ constexpr double kFrameSeconds = 1.0 / 30.0;
 constexpr int kThreshold = 30;
 
 // Three objects entering and crossing a textured scene from the first frame.
-const std::vector<cv::Mat>& frames() {
-  static const std::vector<cv::Mat> list = [] {
+const std::vector<cv::Mat>& frames(int width, int height) {
+  static std::map<std::pair<int, int>, std::vector<cv::Mat>> lists;
+  std::vector<cv::Mat>& list = lists[{width, height}];
+  if (list.empty()) {
     clipgen::ClipSettings settings;
-    settings.width = 640;
-    settings.height = 480;
+    settings.width = width;
+    settings.height = height;
     settings.objects = 3;
     settings.firstEntry = 0;
     const clipgen::SceneGenerator scene(settings);
-    std::vector<cv::Mat> out;
-    for (int i = 0; i < kFrames; ++i) out.push_back(scene.frame(i));
-    return out;
-  }();
+    for (int i = 0; i < kFrames; ++i) list.push_back(scene.frame(i));
+  }
   return list;
 }
 
+// The frames and the thread count that a benchmark's arguments name
+// (width, height, threads; 0 threads: all).
+const std::vector<cv::Mat>& setUp(const benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(2));
+  cv::setNumThreads(threads == 0 ? cv::getNumberOfCPUs() : threads);
+  return frames(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
 void BM_ProcessMotionFrame(benchmark::State& state) {
-  const std::vector<cv::Mat>& input = frames();
+  const std::vector<cv::Mat>& input = setUp(state);
   trailsense::resetMotionState();
   cv::Mat display;
   int index = 0;
@@ -58,7 +71,7 @@ void BM_ProcessMotionFrame(benchmark::State& state) {
 
 // The library calls alone, with their own work images made once.
 void BM_BareLibraryCalls(benchmark::State& state) {
-  const std::vector<cv::Mat>& input = frames();
+  const std::vector<cv::Mat>& input = setUp(state);
   const cv::Size size = input[0].size();
   std::array<cv::Mat, 4> ring;
   for (cv::Mat& slot : ring) slot = cv::Mat::zeros(size, CV_8UC1);
@@ -96,13 +109,20 @@ void BM_BareLibraryCalls(benchmark::State& state) {
 // Repeated, and interleaved at random (see main), so that load from other
 // processes falls on both sides of the ratio alike.
 constexpr int kRepetitions = 9;
-BENCHMARK(BM_ProcessMotionFrame)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
-BENCHMARK(BM_BareLibraryCalls)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+void sizesAndThreads(benchmark::internal::Benchmark* b) {
+  for (const auto& [w, h] : {std::pair(640, 480), std::pair(1920, 1080)}) {
+    for (int threads : {1, 0}) b->Args({w, h, threads});
+  }
+  b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+}
+BENCHMARK(BM_ProcessMotionFrame)->Apply(sizesAndThreads);
+BENCHMARK(BM_BareLibraryCalls)->Apply(sizesAndThreads);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  frames();  // made before timing
+  frames(640, 480);  // made before timing
+  frames(1920, 1080);
   // Random interleaving unless the command line says otherwise.
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -112,8 +132,13 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchsupport::RatioReporter reporter;
   if (!benchsupport::runBenchmarks(&count, args.data(), reporter)) return 1;
-  std::printf("processMotionFrame %.3f ms, bare library calls %.3f ms (medians)\n",
-              reporter.seconds("BM_ProcessMotionFrame") * 1e3, reporter.seconds("BM_BareLibraryCalls") * 1e3);
-  reporter.printRatio("processMotionFrame / bare library calls", "BM_ProcessMotionFrame", "BM_BareLibraryCalls", 1.2);
+  for (const char* args : {"640/480/1", "640/480/0", "1920/1080/1", "1920/1080/0"}) {
+    const std::string routine = std::string("BM_ProcessMotionFrame/") + args;
+    const std::string bare = std::string("BM_BareLibraryCalls/") + args;
+    std::printf("%s (width/height/threads, 0 = all): processMotionFrame %.3f ms, bare library calls %.3f ms (medians)\n",
+                args, reporter.seconds(routine) * 1e3, reporter.seconds(bare) * 1e3);
+    const std::string label = std::string("processMotionFrame / bare library calls, ") + args;
+    reporter.printRatio(label.c_str(), routine, bare, 1.2);
+  }
   return 0;
 }

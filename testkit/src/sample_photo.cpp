@@ -1,4 +1,4 @@
-#include "sample_photo.hpp"
+#include "testkit/sample_photo.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace visagefind_test {
+namespace testkit {
 namespace {
 
 std::string readAll(const std::string& path) {
@@ -19,10 +19,10 @@ std::string readAll(const std::string& path) {
 
 }  // namespace
 
-FetchedPhoto fetchAstronaut(const std::string& folder) {
+FetchedPhoto fetchSamplePhoto(const std::string& folder, const std::string& name) {
   namespace fs = std::filesystem;
   FetchedPhoto result;
-  const fs::path cache = VISAGEFIND_PHOTO_CACHE;
+  const fs::path cache = fs::path(TESTKIT_PHOTO_CACHE_DIR) / name;
   std::error_code ignored;
   if (fs::is_regular_file(cache, ignored)) {
     result.path = cache.string();
@@ -38,7 +38,7 @@ FetchedPhoto fetchAstronaut(const std::string& folder) {
     return result;
   }
   for (const auto& entry : fs::recursive_directory_iterator(folder + "/unpacked", ignored)) {
-    if (entry.path().filename() == "astronaut.png" && entry.path().parent_path().filename() == "data") {
+    if (entry.path().filename() == name && entry.path().parent_path().filename() == "data") {
       result.path = entry.path().string();
       // Keep a copy for later calls. Copy under a name of this process's own
       // and rename, so that a test running at the same time never reads a
@@ -51,8 +51,8 @@ FetchedPhoto fetchAstronaut(const std::string& folder) {
       return result;
     }
   }
-  result.error = "python3-skimage was unpacked but holds no skimage/data/astronaut.png";
+  result.error = "python3-skimage was unpacked but holds no skimage/data/" + name;
   return result;
 }
 
-}  // namespace visagefind_test
+}  // namespace testkit

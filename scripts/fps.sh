@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Frame rates of the real programs, end to end: scenelearn and trailsense on
+# MJPEG clips of 640x480, 1280x720 and 1920x1080, in real windows on a private
+# virtual screen (Xvfb 1920x1080 with the openbox window manager). Not a test.
+#
+#   scripts/fps.sh [--bin DIR] [--frames N] [--repeat R] [--sizes "WxH ..."]
+#
+# --bin     folder with makeclip, scenelearn and trailsense (default build/bin;
+#           built in Release when missing)
+# --frames  frames per clip (default 300); --repeat  runs per cell (default 3)
+#
+# Both rates count the frames after frame 50, to the end of the clip, with the
+# programs' 10 ms key wait and their window drawing included:
+#   scenelearn: it pauses itself at frame 50; the time runs from the 'r' key
+#     that resumes it to the exit of the process at the end of the clip.
+#   trailsense: the difference of the run times of a clip of N frames and of
+#     its first 51 frames, so that start-up and window creation cancel out.
+# Each cell prints the lowest and the highest rate of the runs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$root/build/bin
+frames=300
+repeat=3
+sizes="640x480 1280x720 1920x1080"
+while [ $# -gt 0 ]; do
+  case $1 in
+    --bin) bin=$(cd "$2" && pwd); shift 2 ;;
+    --frames) frames=$2; shift 2 ;;
+    --repeat) repeat=$2; shift 2 ;;
+    --sizes) sizes=$2; shift 2 ;;
+    *) echo "usage: $0 [--bin DIR] [--frames N] [--repeat R] [--sizes \"WxH ...\"]" >&2; exit 2 ;;
+  esac
+done
+if [ "$frames" -le 60 ]; then
+  echo "fps: --frames must be more than 60" >&2
+  exit 2
+fi
+"$root/scripts/setup.sh"
+for tool in Xvfb openbox xdotool wmctrl stdbuf; do
+  command -v "$tool" >/dev/null || { echo "fps: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+if [ ! -x "$bin/scenelearn" ] || [ ! -x "$bin/trailsense" ] || [ ! -x "$bin/makeclip" ]; then
+  "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
+  bin=$root/build/bin
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+wm_pid=
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The private screen and its window manager.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "fps: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 1 100); do
+  wmctrl -m >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+now() { date +%s.%N; }
+rate() { awk -v n="$1" -v t="$2" 'BEGIN { if (t > 0) printf "%.1f", n / t; else print "?" }'; }
+
+# Waits up to $2 seconds for process $1 to end.
+wait_exit() {
+  local pid=$1 limit=$2 start
+  start=$(now)
+  while kill -0 "$pid" 2>/dev/null; do
+    if awk -v s="$start" -v e="$(now)" -v l="$limit" 'BEGIN { exit !(e - s > l) }'; then
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      return 1
+    fi
+    sleep 0.01
+  done
+  wait "$pid" 2>/dev/null || true
+}
+
+# scenelearn on clip $1 of N frames: prints frames per second after the pause.
+scenelearn_rate() {
+  local clip=$1 log=$work/scenelearn.log pid window t0 t1
+  : >"$log"
+  stdbuf -oL "$bin/scenelearn" 1 30 "$clip" >"$log" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 1200); do
+    grep -q "paused for your" "$log" && break
+    sleep 0.05
+  done
+  grep -q "paused for your" "$log" || { kill "$pid" 2>/dev/null; echo "?"; return; }
+  window=
+  for _ in $(seq 1 100); do
+    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || { kill "$pid" 2>/dev/null; echo "?"; return; }
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window" >/dev/null 2>&1
+  t0=$(now)
+  xdotool key --window "$window" r
+  wait_exit "$pid" 600 || { echo "?"; return; }
+  t1=$(now)
+  rate $((frames - 51)) "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
+}
+
+# Seconds trailsense takes to play clip $1 to its end.
+trailsense_seconds() {
+  local pid t0 t1
+  t0=$(now)
+  "$bin/trailsense" "$1" >/dev/null 2>&1 &
+  pid=$!
+  wait_exit "$pid" 600 || { echo "-1"; return; }
+  t1=$(now)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
+}
+
+trailsense_rate() {
+  local long short
+  long=$(trailsense_seconds "$1")
+  short=$(trailsense_seconds "$2")
+  rate $((frames - 51)) "$(awk -v l="$long" -v s="$short" 'BEGIN { print (l < 0 || s < 0) ? -1 : l - s }')"
+}
+
+# "lo-hi" of the numbers given, or the one number.
+span() {
+  printf '%s\n' "$@" | awk '$1 != "?" { v[n++] = $1 + 0 } END {
+    if (n == 0) { print "?"; exit }
+    lo = hi = v[0]; for (i = 1; i < n; i++) { if (v[i] < lo) lo = v[i]; if (v[i] > hi) hi = v[i] }
+    if (lo == hi) printf "%.1f fps", lo; else printf "%.1f-%.1f fps", lo, hi }'
+}
+
+declare -A cell
+for size in $sizes; do
+  "$bin/makeclip" "$work/clip_$size.avi" --codec MJPG --size "$size" --frames "$frames" --seed 7 >/dev/null
+  "$bin/makeclip" "$work/short_$size.avi" --codec MJPG --size "$size" --frames 51 --seed 7 >/dev/null
+  runs_s=()
+  runs_t=()
+  for _ in $(seq 1 "$repeat"); do
+    runs_s+=("$(scenelearn_rate "$work/clip_$size.avi")")
+    runs_t+=("$(trailsense_rate "$work/clip_$size.avi" "$work/short_$size.avi")")
+  done
+  cell[scenelearn,$size]=$(span "${runs_s[@]}")
+  cell[trailsense,$size]=$(span "${runs_t[@]}")
+  echo "fps: $size scenelearn ${runs_s[*]}, trailsense ${runs_t[*]}" >&2
+done
+
+header="| program |"
+rule="|---|"
+for size in $sizes; do
+  header+=" ${size/x/ x } |"
+  rule+="---|"
+done
+echo "$header"
+echo "$rule"
+for program in scenelearn trailsense; do
+  line="| \`$program\` |"
+  for size in $sizes; do line+=" ${cell[$program,$size]} |"; done
+  echo "$line"
+done
+echo "($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end, $frames frames per clip, $repeat runs per cell)"

@@ -1,0 +1,76 @@
+#include "testkit/pictures.hpp"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace testkit {
+
+int countDifferent(const cv::Mat& a, const cv::Mat& b) {
+  CV_Assert(a.size() == b.size() && a.type() == b.type());
+  cv::Mat diff;
+  cv::compare(a.reshape(1), b.reshape(1), diff, cv::CMP_NE);
+  return cv::countNonZero(diff);
+}
+
+cv::Mat colourfulPicture(cv::Size size, unsigned seed) {
+  cv::Mat hsv(size, CV_8UC3);
+  for (int y = 0; y < size.height; ++y) {
+    auto* row = hsv.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < size.width; ++x) {
+      row[x] = cv::Vec3b(static_cast<uchar>((x * 180 / std::max(1, size.width) + seed * 13) % 180),
+                         static_cast<uchar>(40 + (y * 200 / std::max(1, size.height))),
+                         static_cast<uchar>(80 + ((x + y) % 150)));
+    }
+  }
+  cv::RNG rng(seed * 977u + 5u);
+  const int blocks = 6 + size.area() / 4000;
+  for (int i = 0; i < blocks; ++i) {
+    const cv::Point p(rng.uniform(0, std::max(1, size.width)), rng.uniform(0, std::max(1, size.height)));
+    const cv::Size s(rng.uniform(2, std::max(3, size.width / 4)), rng.uniform(2, std::max(3, size.height / 4)));
+    cv::rectangle(hsv, cv::Rect(p, s), cv::Scalar(rng.uniform(0, 180), rng.uniform(0, 256), rng.uniform(30, 256)),
+                  cv::FILLED);
+  }
+  cv::Mat bgr;
+  cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
+  return bgr;
+}
+
+namespace {
+
+std::uint32_t crc32(const uchar* data, size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+}  // namespace
+
+void writeOversizedPng(const std::string& path) {
+  std::vector<uchar> png;
+  cv::imencode(".png", cv::Mat(2, 2, CV_8UC3, cv::Scalar::all(90)), png);
+  // After the 8-byte signature: the header chunk's length and type, then
+  // width and height (big-endian), ..., and its CRC over type and data.
+  auto put32 = [&](size_t at, std::uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) png[at + i] = static_cast<uchar>(v >> (24 - 8 * i));
+  };
+  put32(16, 100000);
+  put32(20, 100000);
+  put32(29, crc32(png.data() + 12, 17));
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  if (!out) throw std::runtime_error("could not write " + path);
+}
+
+void writePicture(const std::string& path, const cv::Mat& picture) {
+  if (!cv::imwrite(path, picture)) throw std::runtime_error("could not write " + path);
+}
+
+}  // namespace testkit
