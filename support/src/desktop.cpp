@@ -28,16 +28,21 @@ std::string displayProblem() {
   return "";
 }
 
-bool placeFrameAt(const std::string& title, cv::Point at) {
+bool placeFrameAt(const std::string& title, cv::Point at, cv::Size size) {
   if (QGuiApplication::instance() == nullptr) return false;
   const QString wanted = QString::fromStdString(title);
   for (QWindow* window : QGuiApplication::topLevelWindows()) {
     if (!window->isVisible() || window->title() != wanted) continue;
     if (window->frameMargins().isNull()) return false;
+    const QPoint corner(at.x, at.y);
+    const bool placed = window->framePosition() == corner;
+    const bool sized = size.empty() || window->size() == QSize(size.width, size.height);
+    if (placed && sized) return true;
     // Straight to the toolkit's window: the library's move does nothing
     // when asked for the position the window already reports.
-    window->setFramePosition(QPoint(at.x, at.y));
-    return true;
+    if (!sized) window->resize(size.width, size.height);
+    if (!placed) window->setFramePosition(corner);
+    return false;
   }
   return false;
 }

@@ -13,12 +13,14 @@ namespace suite {
 // chosen with QT_QPA_PLATFORM (offscreen, ...) is left to the toolkit.
 std::string displayProblem();
 
-// Once the window manager has framed the visible window titled `title`,
-// asks the toolkit to place it at `at` again and returns true; false (and
-// nothing done) before that, and always without a window manager. Placed
-// this way, every window lands the same way, whichever was framed before
-// the program's first move and whichever after.
-bool placeFrameAt(const std::string& title, cv::Point at);
+// True when the visible window titled `title` has been framed by the window
+// manager, its frame's top-left corner is at `at` and (unless `size` is
+// empty) its inside has that size. When framed but elsewhere or of another
+// size, asks the toolkit to place (and size) it and returns false; false,
+// with nothing done, before it is framed, and always without a window
+// manager. Placed this way, every window lands the same way, whichever was
+// framed before the program's first move and whichever after.
+bool placeFrameAt(const std::string& title, cv::Point at, cv::Size size);
 
 // The primary screen's usable area (without panels) as the toolkit gives it
 // once a window exists; 1920 x 1080 at the origin when it gives none.

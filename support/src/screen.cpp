@@ -13,10 +13,14 @@
 namespace suite {
 namespace {
 
-// How long after a layout windows not yet framed by the window manager are
-// watched, and the slices the key wait is cut into meanwhile.
-constexpr std::chrono::milliseconds kFramingTime(3000);
+// How long after a layout windows not yet settled are watched (a loaded
+// machine's window manager may take seconds to frame a window), the slices
+// the key wait is cut into meanwhile, and how many checks in a row must find
+// a window in place: a window manager may place a window of its own accord
+// just after framing it.
+constexpr std::chrono::milliseconds kFramingTime(10000);
 constexpr int kFramingSliceMs = 20;
+constexpr int kSettledChecks = 2;
 
 bool samePixels(const cv::Mat& a, const cv::Mat& b) {
   if (a.size() != b.size() || a.type() != b.type()) return false;
@@ -104,19 +108,25 @@ void HighGuiScreen::arrange() {
     if (w.flags == kWindowResizable && !w.picture.empty()) {
       cv::resizeWindow(w.title, w.shownSize.width, w.shownSize.height);
     }
-    w.awaitingFrame = !placeFrameAt(w.title, w.moveTo);
+    w.settledChecks = 0;
   }
   arrangedAt_ = std::chrono::steady_clock::now();
 }
 
 bool HighGuiScreen::awaitingFrames() const {
   if (std::chrono::steady_clock::now() - arrangedAt_ > kFramingTime) return false;
-  return std::any_of(windows_.begin(), windows_.end(), [](const Window& w) { return w.awaitingFrame; });
+  return std::any_of(windows_.begin(), windows_.end(), [](const Window& w) { return w.settledChecks < kSettledChecks; });
 }
 
 void HighGuiScreen::moveFramedWindows() {
   for (Window& w : windows_) {
-    if (w.awaitingFrame && placeFrameAt(w.title, w.moveTo)) w.awaitingFrame = false;
+    if (w.settledChecks >= kSettledChecks) continue;
+    const bool sized = w.flags == kWindowResizable && !w.picture.empty();
+    if (placeFrameAt(w.title, w.moveTo, sized ? w.shownSize : cv::Size())) {
+      ++w.settledChecks;
+    } else {
+      w.settledChecks = 0;
+    }
   }
 }
 
@@ -157,9 +167,11 @@ void HighGuiScreen::showImage(const std::string& title, const cv::Mat& image) {
 // Left look like 'Q'.
 int HighGuiScreen::waitKey(int delayMs) {
   // A window moved before the window manager framed it may land otherwise
-  // than one moved after; once framed it is placed again, so that the
-  // windows of a row line up. The wait is cut into short slices until then
-  // (0 or less: no time limit, as the library reads it).
+  // than one moved after, and the window manager may place a new window
+  // itself; so once framed, each window is placed again until it is seen
+  // where the layout puts it, and the windows of a row line up. The wait is
+  // cut into short slices until then (0 or less: no time limit, as the
+  // library reads it).
   while (awaitingFrames()) {
     const int slice = delayMs <= 0 ? kFramingSliceMs : std::min(delayMs, kFramingSliceMs);
     const int key = cv::waitKeyEx(slice);

@@ -72,16 +72,21 @@ class HighGuiScreen final : public Screen {
     cv::Size shownSize;  // its size on the screen
     cv::Mat lastShown;   // what the window shows now (auto-size windows)
     cv::Point moveTo;    // position from the latest layout
-    bool awaitingFrame = false;  // moved before the window manager framed it
+    // Placed windows are watched until the window manager has framed them
+    // and they are seen where the layout puts them, twice in a row.
+    int settledChecks = 0;
   };
   Window* find(const std::string& title);
   // Lays out every window again and moves (and for resizable windows sizes)
   // them; called when a window's picture size becomes known or changes.
   void arrange();
-  // True while a window of the latest layout still waits for its frame (for
-  // a few seconds at most: without a window manager none comes).
+  // True while a window of the latest layout has not settled where the
+  // layout puts it (for some seconds at most: without a window manager no
+  // frame ever comes).
   bool awaitingFrames() const;
-  // Moves again each waiting window that has been framed since.
+  // Places again each window not yet settled that the window manager has
+  // framed but that is not where (or, resizable, not the size) the layout
+  // wants.
   void moveFramedWindows();
 
   bool checkedDisplay_ = false;
