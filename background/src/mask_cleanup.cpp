@@ -1,47 +1,300 @@
 #include "background/mask_cleanup.hpp"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace background {
 namespace {
 
 using Outline = std::vector<cv::Point>;
 
-// Everything the cleanup keeps between calls, so that a call on a frame of
-// the usual size allocates nothing: the contour buffers keep their capacity
-// and the per-blob temporary keeps its pixels.
-struct CleanupState {
-  std::vector<Outline> contours;  // outer contours of the current call
+// The opening and closing only decide which pixels stay foreground: the
+// mask is redrawn from zero afterwards, and the contour finder sees nonzero
+// pixels only. On that question a 3 x 3 erosion (minimum) is the AND of the
+// neighbourhood and a dilation (maximum) its OR, with pixels outside the
+// image left out, as the library's default border for each does. So the
+// four steps run on the mask packed to one bit per pixel, 64 pixels a word.
+using Word = std::uint64_t;
+constexpr int kWordBits = 64;
+
+// Rows per task of the whole-image passes.
+constexpr int kRowsPerStripe = 32;
+
+// Rows of the packed input each side of a stripe that its four steps read.
+constexpr int kStepMargin = 4 * kCleanupIterations;
+
+static_assert(kCleanupIterations == 1, "the packed steps do one 3 x 3 erosion or dilation each");
+
+// A run of consecutive rows that hold foreground, separated from the other
+// runs by rows of background, with what the contour search finds in it.
+// Contours never cross a row of background, so each band is searched on its
+// own, over the columns its foreground spans only.
+struct Band {
+  cv::Rect area;                  // the band's rows, the columns its foreground spans
+  std::vector<Outline> contours;  // outer contours found in the band
   std::vector<Outline> outlines;  // surviving outlines; only the first `outlineCount` are valid
   std::size_t outlineCount = 0;
-  cv::Mat blob;                   // one outline filled alone (all zero between uses)
+};
+
+// Everything the cleanup keeps between calls, so that a call on a mask of
+// the usual size allocates next to nothing: the buffers keep their size and
+// the contour vectors their capacity. One set per thread, so that calls on
+// different threads may overlap.
+struct CleanupState {
+  std::vector<Word> packed;   // the incoming mask, `words` words per row
+  std::vector<int> rowStart;  // per row of the opened and closed mask: first foreground column, -1 for none
+  std::vector<int> rowEnd;    // per row: one past the last foreground column
+  std::vector<Band> bands;    // only the first `bandCount` are valid
+  std::size_t bandCount = 0;
+  cv::Mat blob;  // one outline filled alone (all zero between uses)
 };
 
 CleanupState& state() {
-  static CleanupState s;
+  thread_local CleanupState s;
   return s;
 }
 
-// The contour scanner of the library's scanning interface treats the
-// outermost rows and columns as background (it clears them in the image it
-// scans); the whole-image finder pads instead. Clearing the frame here gives
-// the outlines of the scanning interface, so blobs touching the edge come
-// back one pixel in from it.
-void clearFrame(cv::Mat& mask) {
-  mask.row(0).setTo(0);
-  mask.row(mask.rows - 1).setTo(0);
-  mask.col(0).setTo(0);
-  mask.col(mask.cols - 1).setTo(0);
+// Runs fn(rows) over horizontal stripes of `rows` rows on the library's
+// threads (cv::setNumThreads). Each stripe writes only its own rows.
+template <typename Fn>
+void forEachStripe(int rows, Fn&& fn) {
+  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& stripe) { fn(stripe); },
+                    std::max(1, rows / kRowsPerStripe));
 }
 
-// Centroid of `outline` drawn filled on its own into a zero image of the
-// mask's size, truncated toward zero. Only the outline's bounding rectangle
-// is drawn and measured: the fill never leaves it, so the moments equal
-// those of the whole image after shifting by the rectangle's corner.
+// Shape of the packed mask: pixel x of a row is bit x % 64 of word x / 64;
+// the bits past the last column are 0.
+struct Packing {
+  int rows;
+  int cols;
+  int words;     // per row
+  Word lastUsed;  // bits of a row's last word that hold pixels
+
+  Packing(int rows_, int cols_)
+      : rows(rows_),
+        cols(cols_),
+        words((cols_ + kWordBits - 1) / kWordBits),
+        lastUsed(cols_ % kWordBits == 0 ? ~Word(0) : (Word(1) << (cols_ % kWordBits)) - 1) {}
+};
+
+// Bits of row p[0 .. cols): 1 for every nonzero byte.
+void packRow(const std::uint8_t* p, int cols, Word* out) {
+  int x = 0;
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + kWordBits <= cols; x += kWordBits, ++k) {
+    Word word = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x + 16 * part));
+      const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+      word |= static_cast<Word>(~zeros & 0xFFFFu) << (16 * part);
+    }
+    out[k] = word;
+  }
+#endif
+  for (; x < cols; x += kWordBits, ++k) {
+    const int n = std::min(kWordBits, cols - x);
+    Word word = 0;
+    for (int j = 0; j < n; ++j) word |= static_cast<Word>(p[x + j] != 0) << j;
+    out[k] = word;
+  }
+}
+
+// The bytes (0 or 255) of every value of eight bits, pixel 0 from bit 0.
+struct ByteSpread {
+  std::uint8_t bytes[256][8];
+  constexpr ByteSpread() : bytes() {
+    for (int v = 0; v < 256; ++v)
+      for (int j = 0; j < 8; ++j) bytes[v][j] = ((v >> j) & 1) != 0 ? 255 : 0;
+  }
+};
+constexpr ByteSpread kSpread;
+
+// Row p[0 .. cols) from its bits: 255 for a 1, 0 for a 0. Whole words go
+// with sizes known at compile time, so the copies are plain stores.
+void unpackRow(const Word* bits, int cols, std::uint8_t* p) {
+  const int whole = cols / kWordBits;
+  for (int k = 0; k < whole; ++k, p += kWordBits) {
+    const Word word = bits[k];
+    if (word == 0) {
+      std::memset(p, 0, kWordBits);
+    } else {
+      for (int j = 0; j < kWordBits; j += 8) std::memcpy(p + j, kSpread.bytes[(word >> j) & 0xFF], 8);
+    }
+  }
+  const int rest = cols - whole * kWordBits;
+  if (rest == 0) return;
+  std::uint8_t tail[kWordBits];
+  for (int j = 0; j < kWordBits; j += 8) std::memcpy(tail + j, kSpread.bytes[(bits[whole] >> j) & 0xFF], 8);
+  std::memcpy(p, tail, static_cast<std::size_t>(rest));
+}
+
+enum class Step { kErode, kDilate };
+
+// Rows [top, bottom) of one 3 x 3 step into out (row `top` first), from the
+// rows of `in` (row `inTop` first) next to them inside the image, which
+// `in` must hold. Neighbours outside the image count as the step's neutral
+// value (1 for erosion, 0 for dilation): they never change the result.
+template <Step step>
+void stepRows(const Word* in, int inTop, Word* out, int top, int bottom, const Packing& pk) {
+  constexpr bool erode = step == Step::kErode;
+  const auto join = [](Word a, Word b) { return erode ? (a & b) : (a | b); };
+  const Word outside = erode ? ~Word(0) : Word(0);
+  const int words = pk.words;
+  for (int y = top; y < bottom; ++y) {
+    const Word* mid = in + static_cast<std::ptrdiff_t>(y - inTop) * words;
+    const Word* up = y > 0 ? mid - words : mid;
+    const Word* down = y + 1 < pk.rows ? mid + words : mid;
+    Word* o = out + static_cast<std::ptrdiff_t>(y - top) * words;
+    // Down the columns first (a row outside the image is replaced by the
+    // row itself, which changes nothing), then along the row: the clipped
+    // 3 x 3 square is the product of its clipped column and row ranges.
+    for (int k = 0; k < words; ++k) o[k] = join(join(up[k], mid[k]), down[k]);
+    o[words - 1] = erode ? (o[words - 1] | ~pk.lastUsed) : (o[words - 1] & pk.lastUsed);
+    Word previous = outside;  // word k - 1 before this pass changed it
+    for (int k = 0; k < words; ++k) {
+      const Word current = o[k];
+      const Word next = k + 1 < words ? o[k + 1] : outside;
+      const Word left = (current << 1) | (previous >> (kWordBits - 1));  // pixel x - 1 at bit x
+      const Word right = (current >> 1) | (next << (kWordBits - 1));     // pixel x + 1 at bit x
+      o[k] = join(join(current, left), right);
+      previous = current;
+    }
+    o[words - 1] &= pk.lastUsed;
+  }
+}
+
+// Scratch of one stripe's steps, per thread.
+struct StripeScratch {
+  std::vector<Word> first, second, third, fourth;
+};
+
+StripeScratch& stripeScratch() {
+  thread_local StripeScratch s;
+  return s;
+}
+
+int lowestBit(Word w) { return __builtin_ctzll(w); }
+int highestBit(Word w) { return kWordBits - 1 - __builtin_clzll(w); }
+
+// Opening and closing of rows `rows`, from the whole packed mask: erosion,
+// dilation, dilation, erosion, each step on the rows the next one reads.
+// Then the outermost rows and columns are cleared: the contour scanner of
+// the library's scanning interface treats them as background (it clears
+// them in the image it scans), where the whole-image finder pads instead;
+// clearing them gives the outlines of the scanning interface, so blobs
+// touching the edge come back one pixel in from it. The rows are written
+// into the mask as 0 and 255, and where each holds foreground is noted.
+void openCloseStripe(const cv::Range& rows, const Packing& pk, CleanupState& s, cv::Mat& mask) {
+  StripeScratch& scratch = stripeScratch();
+  const auto span = [&](int margin) {
+    return cv::Range(std::max(0, rows.start - margin), std::min(pk.rows, rows.end + margin));
+  };
+  const auto sized = [&](std::vector<Word>& buffer, const cv::Range& r) {
+    buffer.resize(static_cast<std::size_t>(r.size()) * static_cast<std::size_t>(pk.words));
+    return buffer.data();
+  };
+  const cv::Range r1 = span(kStepMargin - 1), r2 = span(kStepMargin - 2), r3 = span(kStepMargin - 3);
+  Word* const b1 = sized(scratch.first, r1);
+  Word* const b2 = sized(scratch.second, r2);
+  Word* const b3 = sized(scratch.third, r3);
+  Word* const b4 = sized(scratch.fourth, rows);
+  stepRows<Step::kErode>(s.packed.data(), 0, b1, r1.start, r1.end, pk);
+  stepRows<Step::kDilate>(b1, r1.start, b2, r2.start, r2.end, pk);
+  stepRows<Step::kDilate>(b2, r2.start, b3, r3.start, r3.end, pk);
+  stepRows<Step::kErode>(b3, r3.start, b4, rows.start, rows.end, pk);
+
+  const int lastCol = pk.cols - 1;
+  for (int y = rows.start; y < rows.end; ++y) {
+    Word* bits = b4 + static_cast<std::ptrdiff_t>(y - rows.start) * pk.words;
+    if (y == 0 || y == pk.rows - 1) {
+      std::fill(bits, bits + pk.words, Word(0));
+    } else {
+      bits[0] &= ~Word(1);
+      bits[lastCol / kWordBits] &= ~(Word(1) << (lastCol % kWordBits));
+    }
+    int start = -1, end = 0;
+    for (int k = 0; k < pk.words; ++k) {
+      if (bits[k] != 0) {
+        start = k * kWordBits + lowestBit(bits[k]);
+        break;
+      }
+    }
+    if (start >= 0) {
+      for (int k = pk.words - 1;; --k) {
+        if (bits[k] != 0) {
+          end = k * kWordBits + highestBit(bits[k]) + 1;
+          break;
+        }
+      }
+    }
+    s.rowStart[static_cast<std::size_t>(y)] = start;
+    s.rowEnd[static_cast<std::size_t>(y)] = end;
+    unpackRow(bits, pk.cols, mask.ptr<std::uint8_t>(y));
+  }
+}
+
+// Splits the rows into bands at the rows of background.
+void collectBands(CleanupState& s, int rows) {
+  s.bandCount = 0;
+  int y = 0;
+  while (y < rows) {
+    if (s.rowStart[static_cast<std::size_t>(y)] < 0) {
+      ++y;
+      continue;
+    }
+    const int top = y;
+    int left = s.rowStart[static_cast<std::size_t>(y)], right = s.rowEnd[static_cast<std::size_t>(y)];
+    for (++y; y < rows && s.rowStart[static_cast<std::size_t>(y)] >= 0; ++y) {
+      left = std::min(left, s.rowStart[static_cast<std::size_t>(y)]);
+      right = std::max(right, s.rowEnd[static_cast<std::size_t>(y)]);
+    }
+    if (s.bands.size() == s.bandCount) s.bands.emplace_back();
+    Band& band = s.bands[s.bandCount++];
+    band.area = cv::Rect(left, top, right - left, y - top);
+  }
+}
+
+// Outer contours of the band, the survivors of the perimeter filter replaced
+// by their outlines, and the band's rectangle of the mask redrawn from zero
+// with those outlines. What is drawn stays inside the rectangle, since the
+// outlines' points are points of the contours.
+void cleanBand(cv::Mat& mask, Band& band, int approxPolygon, double limit) {
+  cv::Mat area = mask(band.area);
+  cv::findContours(area, band.contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, band.area.tl());
+  band.outlineCount = 0;
+  for (const Outline& contour : band.contours) {
+    const double perimeter = cv::arcLength(contour, true);
+    if (limit > perimeter) continue;
+    if (band.outlines.size() == band.outlineCount) band.outlines.emplace_back();
+    Outline& outline = band.outlines[band.outlineCount++];
+    if (approxPolygon != 0)
+      cv::approxPolyDP(contour, outline, kApproxTolerance, true);
+    else
+      cv::convexHull(contour, outline, true, true);
+  }
+  area.setTo(0);
+  for (std::size_t i = 0; i < band.outlineCount; ++i)
+    cv::drawContours(area, band.outlines, static_cast<int>(i), cv::Scalar(255), cv::FILLED, cv::LINE_8,
+                     cv::noArray(), 0, -band.area.tl());
+}
+
+// Centroid of outline `index` drawn filled on its own into a zero image of
+// the mask's size, truncated toward zero. Only the outline's bounding
+// rectangle is drawn and measured: the fill never leaves it, so the moments
+// equal those of the whole image after shifting by the rectangle's corner.
 cv::Point filledCentroid(const std::vector<Outline>& outlines, int index, const cv::Rect& box, cv::Mat& blob) {
   cv::Mat roi = blob(box);
   cv::drawContours(roi, outlines, index, cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), 0,
@@ -60,12 +313,18 @@ void cleanForegroundMask(cv::Mat& mask, int approxPolygon, float perimeterScale,
                          cv::Point* centroids) {
   CV_Assert(!mask.empty() && mask.type() == CV_8UC1);
   CleanupState& s = state();
+  const Packing pk(mask.rows, mask.cols);
 
-  cv::morphologyEx(mask, mask, cv::MORPH_OPEN, cv::Mat(), cv::Point(-1, -1), kCleanupIterations);
-  cv::morphologyEx(mask, mask, cv::MORPH_CLOSE, cv::Mat(), cv::Point(-1, -1), kCleanupIterations);
-
-  clearFrame(mask);
-  cv::findContours(mask, s.contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  // The whole mask is packed before any stripe writes its rows back, since
+  // each stripe reads the rows around its own.
+  s.packed.resize(static_cast<std::size_t>(pk.rows) * static_cast<std::size_t>(pk.words));
+  s.rowStart.resize(static_cast<std::size_t>(pk.rows));
+  s.rowEnd.resize(static_cast<std::size_t>(pk.rows));
+  forEachStripe(pk.rows, [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y)
+      packRow(mask.ptr<std::uint8_t>(y), pk.cols, s.packed.data() + static_cast<std::ptrdiff_t>(y) * pk.words);
+  });
+  forEachStripe(pk.rows, [&](const cv::Range& rows) { openCloseStripe(rows, pk, s, mask); });
 
   // (height + width) / scale in double. A scale of 0 makes the limit
   // infinite, signed as the zero is, as the division would: +0 removes
@@ -74,36 +333,32 @@ void cleanForegroundMask(cv::Mat& mask, int approxPolygon, float perimeterScale,
       perimeterScale == 0.0f
           ? std::copysign(std::numeric_limits<double>::infinity(), static_cast<double>(perimeterScale))
           : static_cast<double>(mask.rows + mask.cols) / perimeterScale;
-  s.outlineCount = 0;
-  for (const Outline& contour : s.contours) {
-    const double perimeter = cv::arcLength(contour, true);
-    if (limit > perimeter) continue;
-    if (s.outlines.size() == s.outlineCount) s.outlines.emplace_back();
-    Outline& outline = s.outlines[s.outlineCount++];
-    if (approxPolygon != 0)
-      cv::approxPolyDP(contour, outline, kApproxTolerance, true);
-    else
-      cv::convexHull(contour, outline, true, true);
-  }
 
-  mask.setTo(0);
-  const int capacity = count != nullptr ? *count : 0;
+  // Rows outside every band, and the columns of a band outside its
+  // rectangle, are background already; each band clears and redraws its
+  // rectangle.
+  collectBands(s, pk.rows);
+  cv::parallel_for_(cv::Range(0, static_cast<int>(s.bandCount)), [&](const cv::Range& range) {
+    for (int b = range.start; b < range.end; ++b)
+      cleanBand(mask, s.bands[static_cast<std::size_t>(b)], approxPolygon, limit);
+  });
+
+  if (count == nullptr) return;
+  // The contour finder lists the contours of the whole mask from the last
+  // found to the first, so the bottom band's come first.
+  const int capacity = *count;
   int filled = 0;
-  if (count != nullptr && capacity > 0 && centroids != nullptr &&
-      (s.blob.size() != mask.size() || s.blob.type() != CV_8UC1))
+  if (capacity > 0 && centroids != nullptr && (s.blob.size() != mask.size() || s.blob.type() != CV_8UC1))
     s.blob = cv::Mat::zeros(mask.size(), CV_8UC1);
-
-  for (std::size_t i = 0; i < s.outlineCount; ++i) {
-    const int index = static_cast<int>(i);
-    if (count != nullptr && index < capacity) {
-      const cv::Rect box = cv::boundingRect(s.outlines[i]);
-      if (centroids != nullptr) centroids[i] = filledCentroid(s.outlines, index, box, s.blob);
-      if (boxes != nullptr) boxes[i] = box;
-      ++filled;
+  for (std::size_t b = s.bandCount; b-- > 0 && filled < capacity;) {
+    const Band& band = s.bands[b];
+    for (std::size_t i = 0; i < band.outlineCount && filled < capacity; ++i, ++filled) {
+      const cv::Rect box = cv::boundingRect(band.outlines[i]);
+      if (centroids != nullptr) centroids[filled] = filledCentroid(band.outlines, static_cast<int>(i), box, s.blob);
+      if (boxes != nullptr) boxes[filled] = box;
     }
-    cv::drawContours(mask, s.outlines, index, cv::Scalar(255), cv::FILLED, cv::LINE_8);
   }
-  if (count != nullptr) *count = filled;
+  *count = filled;
 }
 
 }  // namespace background

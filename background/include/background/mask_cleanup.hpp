@@ -17,9 +17,13 @@
 // untouched, and outlines past the capacity are still drawn. Centroids are
 // those of each outline drawn filled on its own, truncated toward zero.
 //
-// The contour storage is module-level and reused across calls. The mask must
-// be non-empty, 8-bit, 1 channel; anything else fails in the library's own
-// argument check (a cv::Exception), never by a crash.
+// The per-pixel steps run in horizontal stripes on the library's threads
+// (cv::setNumThreads), the contour search in bands of rows between rows of
+// background; the result is the same for any number of threads. The
+// buffers and contour storage are kept per thread and reused across calls,
+// so calls on different threads may overlap (each on its own mask). The
+// mask must be non-empty, 8-bit, 1 channel; anything else fails in the
+// library's own argument check (a cv::Exception), never by a crash.
 
 #include <opencv2/core.hpp>
 
