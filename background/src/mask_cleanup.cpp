@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -36,28 +37,57 @@ constexpr int kStepMargin = 4 * kCleanupIterations;
 
 static_assert(kCleanupIterations == 1, "the packed steps do one 3 x 3 erosion or dilation each");
 
-// A run of consecutive rows that hold foreground, separated from the other
-// runs by rows of background, with what the contour search finds in it.
-// Contours never cross a row of background, so each band is searched on its
-// own, over the columns its foreground spans only.
-struct Band {
-  cv::Rect area;                  // the band's rows, the columns its foreground spans
-  std::vector<Outline> contours;  // outer contours found in the band
+// A rectangle of the opened and closed mask with background all round it,
+// with what the contour search finds in it. No contour crosses background
+// that runs across the whole rectangle, so each piece is searched on its
+// own, and the pieces of all masks at the same time.
+struct Piece {
+  cv::Rect area;
+  std::vector<Outline> contours;  // outer contours found in the piece
   std::vector<Outline> outlines;  // surviving outlines; only the first `outlineCount` are valid
   std::size_t outlineCount = 0;
 };
 
-// Everything the cleanup keeps between calls, so that a call on a mask of
-// the usual size allocates next to nothing: the buffers keep their size and
-// the contour vectors their capacity. One set per thread, so that calls on
-// different threads may overlap.
-struct CleanupState {
-  std::vector<Word> packed;   // the incoming mask, `words` words per row
+// Shape of the packed mask: pixel x of a row is bit x % 64 of word x / 64;
+// the bits past the last column are 0.
+struct Packing {
+  int rows = 0;
+  int cols = 0;
+  int words = 0;      // per row
+  Word lastUsed = 0;  // bits of a row's last word that hold pixels
+
+  Packing() = default;
+  Packing(int rows_, int cols_)
+      : rows(rows_),
+        cols(cols_),
+        words((cols_ + kWordBits - 1) / kWordBits),
+        lastUsed(cols_ % kWordBits == 0 ? ~Word(0) : (Word(1) << (cols_ % kWordBits)) - 1) {}
+  cv::Size size() const { return cv::Size(cols, rows); }
+};
+
+// One mask of a call: where it comes from and where it goes, and what its
+// passes keep between calls (the buffers keep their size and the contour
+// vectors their capacity, so a call on masks of the usual size allocates
+// next to nothing).
+struct MaskWork {
+  const cv::Mat* source = nullptr;
+  cv::Mat* cleaned = nullptr;
+  Packing pk;
+  std::vector<Word> packed;   // the source, `pk.words` words per row
   std::vector<int> rowStart;  // per row of the opened and closed mask: first foreground column, -1 for none
   std::vector<int> rowEnd;    // per row: one past the last foreground column
-  std::vector<Band> bands;    // only the first `bandCount` are valid
-  std::size_t bandCount = 0;
-  cv::Mat blob;  // one outline filled alone (all zero between uses)
+  std::vector<Word> opened;   // the opened and closed mask, packed as `packed`
+  std::vector<Piece> pieces;  // only the first `pieceCount` are valid
+  std::size_t pieceCount = 0;
+};
+
+// One set per thread, so that calls on different threads may overlap.
+struct CleanupState {
+  std::vector<MaskWork> masks;  // only the first `maskCount` are valid
+  int maskCount = 0;
+  std::vector<std::pair<int, std::size_t>> pieceTasks;  // (mask, piece) of every piece of the call
+  std::vector<Word> across;                             // the OR of a band's packed rows
+  cv::Mat blob;                                        // one outline filled alone (all zero between uses)
 };
 
 CleanupState& state() {
@@ -65,28 +95,31 @@ CleanupState& state() {
   return s;
 }
 
-// Runs fn(rows) over horizontal stripes of `rows` rows on the library's
-// threads (cv::setNumThreads). Each stripe writes only its own rows.
+// Runs fn(work, rows) over horizontal stripes of every mask of the call on
+// the library's threads (cv::setNumThreads), the masks' rows laid end to
+// end so that the stripes of all masks share the threads. Each stripe
+// writes only its own rows.
 template <typename Fn>
-void forEachStripe(int rows, Fn&& fn) {
-  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& stripe) { fn(stripe); },
-                    std::max(1, rows / kRowsPerStripe));
+void forEachStripe(CleanupState& s, Fn&& fn) {
+  int total = 0;
+  for (int m = 0; m < s.maskCount; ++m) total += s.masks[static_cast<std::size_t>(m)].pk.rows;
+  cv::parallel_for_(
+      cv::Range(0, total),
+      [&](const cv::Range& stripe) {
+        int m = 0;
+        int first = 0;  // row of the whole where mask m starts
+        while (first + s.masks[static_cast<std::size_t>(m)].pk.rows <= stripe.start)
+          first += s.masks[static_cast<std::size_t>(m++)].pk.rows;
+        for (int y = stripe.start; y < stripe.end; ++m) {
+          MaskWork& work = s.masks[static_cast<std::size_t>(m)];
+          const int end = std::min(stripe.end, first + work.pk.rows);
+          fn(work, cv::Range(y - first, end - first));
+          y = end;
+          first += work.pk.rows;
+        }
+      },
+      std::max(1, total / kRowsPerStripe));
 }
-
-// Shape of the packed mask: pixel x of a row is bit x % 64 of word x / 64;
-// the bits past the last column are 0.
-struct Packing {
-  int rows;
-  int cols;
-  int words;     // per row
-  Word lastUsed;  // bits of a row's last word that hold pixels
-
-  Packing(int rows_, int cols_)
-      : rows(rows_),
-        cols(cols_),
-        words((cols_ + kWordBits - 1) / kWordBits),
-        lastUsed(cols_ % kWordBits == 0 ? ~Word(0) : (Word(1) << (cols_ % kWordBits)) - 1) {}
-};
 
 // Bits of row p[0 .. cols): 1 for every nonzero byte.
 void packRow(const std::uint8_t* p, int cols, Word* out) {
@@ -178,7 +211,7 @@ void stepRows(const Word* in, int inTop, Word* out, int top, int bottom, const P
 
 // Scratch of one stripe's steps, per thread.
 struct StripeScratch {
-  std::vector<Word> first, second, third, fourth;
+  std::vector<Word> first, second, third;
 };
 
 StripeScratch& stripeScratch() {
@@ -196,8 +229,10 @@ int highestBit(Word w) { return kWordBits - 1 - __builtin_clzll(w); }
 // them in the image it scans), where the whole-image finder pads instead;
 // clearing them gives the outlines of the scanning interface, so blobs
 // touching the edge come back one pixel in from it. The rows are written
-// into the mask as 0 and 255, and where each holds foreground is noted.
-void openCloseStripe(const cv::Range& rows, const Packing& pk, CleanupState& s, cv::Mat& mask) {
+// into the cleaned image as 0 and 255, and where each holds foreground is
+// noted.
+void openCloseStripe(MaskWork& work, const cv::Range& rows) {
+  const Packing& pk = work.pk;
   StripeScratch& scratch = stripeScratch();
   const auto span = [&](int margin) {
     return cv::Range(std::max(0, rows.start - margin), std::min(pk.rows, rows.end + margin));
@@ -210,8 +245,8 @@ void openCloseStripe(const cv::Range& rows, const Packing& pk, CleanupState& s, 
   Word* const b1 = sized(scratch.first, r1);
   Word* const b2 = sized(scratch.second, r2);
   Word* const b3 = sized(scratch.third, r3);
-  Word* const b4 = sized(scratch.fourth, rows);
-  stepRows<Step::kErode>(s.packed.data(), 0, b1, r1.start, r1.end, pk);
+  Word* const b4 = work.opened.data() + static_cast<std::ptrdiff_t>(rows.start) * pk.words;
+  stepRows<Step::kErode>(work.packed.data(), 0, b1, r1.start, r1.end, pk);
   stepRows<Step::kDilate>(b1, r1.start, b2, r2.start, r2.end, pk);
   stepRows<Step::kDilate>(b2, r2.start, b3, r3.start, r3.end, pk);
   stepRows<Step::kErode>(b3, r3.start, b4, rows.start, rows.end, pk);
@@ -240,55 +275,101 @@ void openCloseStripe(const cv::Range& rows, const Packing& pk, CleanupState& s, 
         }
       }
     }
-    s.rowStart[static_cast<std::size_t>(y)] = start;
-    s.rowEnd[static_cast<std::size_t>(y)] = end;
-    unpackRow(bits, pk.cols, mask.ptr<std::uint8_t>(y));
+    work.rowStart[static_cast<std::size_t>(y)] = start;
+    work.rowEnd[static_cast<std::size_t>(y)] = end;
+    unpackRow(bits, pk.cols, work.cleaned->ptr<std::uint8_t>(y));
   }
 }
 
-// Splits the rows into bands at the rows of background.
-void collectBands(CleanupState& s, int rows) {
-  s.bandCount = 0;
+// First x in [from, limit) whose bit in `bits` is `value`, else limit.
+// Bits past the last column are 0.
+int findBit(const Word* bits, int from, int limit, bool value) {
+  for (int k = from / kWordBits; k * kWordBits < limit; ++k) {
+    Word w = value ? bits[k] : ~bits[k];
+    if (k == from / kWordBits) w &= ~Word(0) << (from % kWordBits);
+    if (w != 0) return std::min(limit, k * kWordBits + lowestBit(w));
+  }
+  return limit;
+}
+
+// Whether row `bits` holds foreground in columns [left, right).
+bool anyBit(const Word* bits, int left, int right) { return findBit(bits, left, right, true) < right; }
+
+void addPiece(MaskWork& work, const cv::Rect& area) {
+  if (work.pieces.size() == work.pieceCount) work.pieces.emplace_back();
+  work.pieces[work.pieceCount++].area = area;
+}
+
+// Splits the mask into bands of rows at the rows of background, each band
+// reaching over the columns its foreground spans. With `splitColumns`, a
+// band is split further at the columns of background that cross it, and
+// each part keeps only the rows its foreground reaches: the pieces then
+// come in no particular order.
+void collectPieces(MaskWork& work, bool splitColumns, std::vector<Word>& across) {
+  work.pieceCount = 0;
+  const Packing& pk = work.pk;
+  const std::vector<int>& starts = work.rowStart;
+  const std::vector<int>& ends = work.rowEnd;
+  const auto bitsOf = [&](int y) { return work.opened.data() + static_cast<std::ptrdiff_t>(y) * pk.words; };
   int y = 0;
-  while (y < rows) {
-    if (s.rowStart[static_cast<std::size_t>(y)] < 0) {
+  while (y < pk.rows) {
+    if (starts[static_cast<std::size_t>(y)] < 0) {
       ++y;
       continue;
     }
     const int top = y;
-    int left = s.rowStart[static_cast<std::size_t>(y)], right = s.rowEnd[static_cast<std::size_t>(y)];
-    for (++y; y < rows && s.rowStart[static_cast<std::size_t>(y)] >= 0; ++y) {
-      left = std::min(left, s.rowStart[static_cast<std::size_t>(y)]);
-      right = std::max(right, s.rowEnd[static_cast<std::size_t>(y)]);
+    int left = starts[static_cast<std::size_t>(y)];
+    int right = ends[static_cast<std::size_t>(y)];
+    for (++y; y < pk.rows && starts[static_cast<std::size_t>(y)] >= 0; ++y) {
+      left = std::min(left, starts[static_cast<std::size_t>(y)]);
+      right = std::max(right, ends[static_cast<std::size_t>(y)]);
     }
-    if (s.bands.size() == s.bandCount) s.bands.emplace_back();
-    Band& band = s.bands[s.bandCount++];
-    band.area = cv::Rect(left, top, right - left, y - top);
+    const int bottom = y;
+    if (!splitColumns) {
+      addPiece(work, cv::Rect(left, top, right - left, bottom - top));
+      continue;
+    }
+    across.assign(static_cast<std::size_t>(pk.words), Word(0));
+    for (int r = top; r < bottom; ++r) {
+      const Word* bits = bitsOf(r);
+      for (int k = 0; k < pk.words; ++k) across[static_cast<std::size_t>(k)] |= bits[k];
+    }
+    for (int x = left; x < right;) {
+      const int x0 = findBit(across.data(), x, right, true);
+      if (x0 == right) break;
+      const int x1 = findBit(across.data(), x0, right, false);
+      int t = top;
+      while (!anyBit(bitsOf(t), x0, x1)) ++t;
+      int b = bottom;
+      while (!anyBit(bitsOf(b - 1), x0, x1)) --b;
+      addPiece(work, cv::Rect(x0, t, x1 - x0, b - t));
+      x = x1;
+    }
   }
 }
 
-// Outer contours of the band, the survivors of the perimeter filter replaced
-// by their outlines, and the band's rectangle of the mask redrawn from zero
+// Outer contours of the piece, the survivors of the perimeter filter
+// replaced by their outlines, and the piece's rectangle redrawn from zero
 // with those outlines. What is drawn stays inside the rectangle, since the
 // outlines' points are points of the contours.
-void cleanBand(cv::Mat& mask, Band& band, int approxPolygon, double limit) {
-  cv::Mat area = mask(band.area);
-  cv::findContours(area, band.contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, band.area.tl());
-  band.outlineCount = 0;
-  for (const Outline& contour : band.contours) {
+void cleanPiece(cv::Mat& mask, Piece& piece, int approxPolygon, double limit) {
+  cv::Mat area = mask(piece.area);
+  cv::findContours(area, piece.contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, piece.area.tl());
+  piece.outlineCount = 0;
+  for (const Outline& contour : piece.contours) {
     const double perimeter = cv::arcLength(contour, true);
     if (limit > perimeter) continue;
-    if (band.outlines.size() == band.outlineCount) band.outlines.emplace_back();
-    Outline& outline = band.outlines[band.outlineCount++];
+    if (piece.outlines.size() == piece.outlineCount) piece.outlines.emplace_back();
+    Outline& outline = piece.outlines[piece.outlineCount++];
     if (approxPolygon != 0)
       cv::approxPolyDP(contour, outline, kApproxTolerance, true);
     else
       cv::convexHull(contour, outline, true, true);
   }
   area.setTo(0);
-  for (std::size_t i = 0; i < band.outlineCount; ++i)
-    cv::drawContours(area, band.outlines, static_cast<int>(i), cv::Scalar(255), cv::FILLED, cv::LINE_8,
-                     cv::noArray(), 0, -band.area.tl());
+  for (std::size_t i = 0; i < piece.outlineCount; ++i)
+    cv::drawContours(area, piece.outlines, static_cast<int>(i), cv::Scalar(255), cv::FILLED, cv::LINE_8,
+                     cv::noArray(), 0, -piece.area.tl());
 }
 
 // Centroid of outline `index` drawn filled on its own into a zero image of
@@ -307,51 +388,88 @@ cv::Point filledCentroid(const std::vector<Outline>& outlines, int index, const 
   return cv::Point(static_cast<int>(m10 / m.m00), static_cast<int>(m01 / m.m00));
 }
 
+// (height + width) / scale in double. A scale of 0 makes the limit
+// infinite, signed as the zero is, as the division would: +0 removes
+// everything, -0 (like any negative scale) keeps everything.
+double perimeterLimit(const cv::Size& size, float perimeterScale) {
+  if (perimeterScale == 0.0f)
+    return std::copysign(std::numeric_limits<double>::infinity(), static_cast<double>(perimeterScale));
+  return static_cast<double>(size.height + size.width) / perimeterScale;
+}
+
+// The cleanup of every job, up to the redrawn masks; leaves the outlines of
+// mask m in state().masks[m]. With `inFinderOrder` the pieces are whole
+// bands, top to bottom, so that their outlines, the bottom band's first,
+// come in the contour finder's order.
+CleanupState& cleanJobs(const CleanupJob* jobs, int jobCount, int approxPolygon, float perimeterScale,
+                        bool inFinderOrder) {
+  for (int j = 0; j < jobCount; ++j) {
+    const cv::Mat& source = *jobs[j].source;
+    CV_Assert(!source.empty() && source.type() == CV_8UC1);
+  }
+  CleanupState& s = state();
+  if (s.masks.size() < static_cast<std::size_t>(jobCount)) s.masks.resize(static_cast<std::size_t>(jobCount));
+  s.maskCount = jobCount;
+  for (int j = 0; j < jobCount; ++j) {
+    MaskWork& work = s.masks[static_cast<std::size_t>(j)];
+    work.source = jobs[j].source;
+    work.cleaned = jobs[j].cleaned;
+    work.pk = Packing(work.source->rows, work.source->cols);
+    const std::size_t words = static_cast<std::size_t>(work.pk.rows) * static_cast<std::size_t>(work.pk.words);
+    work.packed.resize(words);
+    work.opened.resize(words);
+    work.rowStart.resize(static_cast<std::size_t>(work.pk.rows));
+    work.rowEnd.resize(static_cast<std::size_t>(work.pk.rows));
+  }
+
+  // Every source is packed before any stripe writes its rows, since each
+  // stripe reads the rows around its own (and a source may be its own
+  // cleaned image).
+  forEachStripe(s, [](MaskWork& work, const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y)
+      packRow(work.source->ptr<std::uint8_t>(y), work.pk.cols,
+              work.packed.data() + static_cast<std::ptrdiff_t>(y) * work.pk.words);
+  });
+  for (int m = 0; m < s.maskCount; ++m) {
+    MaskWork& work = s.masks[static_cast<std::size_t>(m)];
+    work.cleaned->create(work.pk.rows, work.pk.cols, CV_8UC1);
+  }
+  forEachStripe(s, [](MaskWork& work, const cv::Range& rows) { openCloseStripe(work, rows); });
+
+  // Outside the pieces the mask is background already; each piece clears
+  // and redraws its rectangle. The pieces of all masks share the threads.
+  s.pieceTasks.clear();
+  for (int m = 0; m < s.maskCount; ++m) {
+    MaskWork& work = s.masks[static_cast<std::size_t>(m)];
+    collectPieces(work, !inFinderOrder, s.across);
+    for (std::size_t i = 0; i < work.pieceCount; ++i) s.pieceTasks.emplace_back(m, i);
+  }
+  cv::parallel_for_(cv::Range(0, static_cast<int>(s.pieceTasks.size())), [&](const cv::Range& range) {
+    for (int t = range.start; t < range.end; ++t) {
+      const auto [m, i] = s.pieceTasks[static_cast<std::size_t>(t)];
+      MaskWork& work = s.masks[static_cast<std::size_t>(m)];
+      cleanPiece(*work.cleaned, work.pieces[i], approxPolygon, perimeterLimit(work.pk.size(), perimeterScale));
+    }
+  });
+  return s;
+}
+
 }  // namespace
 
 void cleanForegroundMask(cv::Mat& mask, int approxPolygon, float perimeterScale, int* count, cv::Rect* boxes,
                          cv::Point* centroids) {
-  CV_Assert(!mask.empty() && mask.type() == CV_8UC1);
-  CleanupState& s = state();
-  const Packing pk(mask.rows, mask.cols);
-
-  // The whole mask is packed before any stripe writes its rows back, since
-  // each stripe reads the rows around its own.
-  s.packed.resize(static_cast<std::size_t>(pk.rows) * static_cast<std::size_t>(pk.words));
-  s.rowStart.resize(static_cast<std::size_t>(pk.rows));
-  s.rowEnd.resize(static_cast<std::size_t>(pk.rows));
-  forEachStripe(pk.rows, [&](const cv::Range& rows) {
-    for (int y = rows.start; y < rows.end; ++y)
-      packRow(mask.ptr<std::uint8_t>(y), pk.cols, s.packed.data() + static_cast<std::ptrdiff_t>(y) * pk.words);
-  });
-  forEachStripe(pk.rows, [&](const cv::Range& rows) { openCloseStripe(rows, pk, s, mask); });
-
-  // (height + width) / scale in double. A scale of 0 makes the limit
-  // infinite, signed as the zero is, as the division would: +0 removes
-  // everything, -0 (like any negative scale) keeps everything.
-  const double limit =
-      perimeterScale == 0.0f
-          ? std::copysign(std::numeric_limits<double>::infinity(), static_cast<double>(perimeterScale))
-          : static_cast<double>(mask.rows + mask.cols) / perimeterScale;
-
-  // Rows outside every band, and the columns of a band outside its
-  // rectangle, are background already; each band clears and redraws its
-  // rectangle.
-  collectBands(s, pk.rows);
-  cv::parallel_for_(cv::Range(0, static_cast<int>(s.bandCount)), [&](const cv::Range& range) {
-    for (int b = range.start; b < range.end; ++b)
-      cleanBand(mask, s.bands[static_cast<std::size_t>(b)], approxPolygon, limit);
-  });
-
+  const CleanupJob job{&mask, &mask};
+  const bool statistics = count != nullptr && *count > 0;
+  CleanupState& s = cleanJobs(&job, 1, approxPolygon, perimeterScale, statistics);
   if (count == nullptr) return;
-  // The contour finder lists the contours of the whole mask from the last
-  // found to the first, so the bottom band's come first.
+
+  const MaskWork& work = s.masks[0];
   const int capacity = *count;
   int filled = 0;
   if (capacity > 0 && centroids != nullptr && (s.blob.size() != mask.size() || s.blob.type() != CV_8UC1))
     s.blob = cv::Mat::zeros(mask.size(), CV_8UC1);
-  for (std::size_t b = s.bandCount; b-- > 0 && filled < capacity;) {
-    const Band& band = s.bands[b];
+  for (std::size_t b = work.pieceCount; b-- > 0 && filled < capacity;) {
+    const Piece& band = work.pieces[b];
     for (std::size_t i = 0; i < band.outlineCount && filled < capacity; ++i, ++filled) {
       const cv::Rect box = cv::boundingRect(band.outlines[i]);
       if (centroids != nullptr) centroids[filled] = filledCentroid(band.outlines, static_cast<int>(i), box, s.blob);
@@ -359,6 +477,10 @@ void cleanForegroundMask(cv::Mat& mask, int approxPolygon, float perimeterScale,
     }
   }
   *count = filled;
+}
+
+void cleanForegroundMasks(const CleanupJob* jobs, int jobCount, int approxPolygon, float perimeterScale) {
+  cleanJobs(jobs, jobCount, approxPolygon, perimeterScale, false);
 }
 
 }  // namespace background

@@ -17,6 +17,8 @@
 namespace {
 
 using background::cleanForegroundMask;
+using background::cleanForegroundMasks;
+using background::CleanupJob;
 
 cv::Mat blank(cv::Size size = cv::Size(320, 240)) { return cv::Mat::zeros(size, CV_8UC1); }
 
@@ -590,6 +592,50 @@ TEST(CleanupThreads, CallsOnTwoThreadsAtOnceKeepTheirOwnState) {
   other.join();
   for (int which = 0; which < 2; ++which)
     for (const Cleaned& r : results[which]) expectSame(r, expected[which], "mask " + std::to_string(which));
+}
+
+// ---- Several masks in one call ------------------------------------------
+
+// Each mask alone, in place.
+cv::Mat cleanedAlone(const cv::Mat& input, float scale) {
+  cv::Mat m = input.clone();
+  cleanForegroundMask(m, 1, scale, nullptr, nullptr, nullptr);
+  return m;
+}
+
+TEST(CleanupSeveral, EachMaskAsWhenCleanedAloneOnOneThreadOrAll) {
+  const cv::Mat inputs[3] = {randomMask(cv::Size(641, 479), 2), randomMask(cv::Size(320, 240), 7),
+                             anyMask(cv::Size(5, 40), 3)};
+  for (const int threads : {1, testkit::manyThreads()}) {
+    testkit::ScopedThreadCount scoped(threads);
+    const cv::Mat sources[3] = {inputs[0].clone(), inputs[1].clone(), inputs[2].clone()};
+    // Into a fresh image, into one of another size holding something, and
+    // in place.
+    cv::Mat fresh;
+    cv::Mat reused(30, 20, CV_8UC1, cv::Scalar(9));
+    cv::Mat inPlace = inputs[2].clone();
+    const CleanupJob jobs[3] = {{&sources[0], &fresh}, {&sources[1], &reused}, {&inPlace, &inPlace}};
+    cleanForegroundMasks(jobs, 3, 1, 4.0f);
+    const std::string where = std::to_string(threads) + " threads";
+    EXPECT_TRUE(testkit::sameImage(fresh, cleanedAlone(inputs[0], 4.0f))) << where;
+    EXPECT_TRUE(testkit::sameImage(reused, cleanedAlone(inputs[1], 4.0f))) << where;
+    EXPECT_TRUE(testkit::sameImage(inPlace, cleanedAlone(inputs[2], 4.0f))) << where;
+    EXPECT_TRUE(testkit::sameImage(sources[0], inputs[0])) << where;
+    EXPECT_TRUE(testkit::sameImage(sources[1], inputs[1])) << where;
+  }
+}
+
+TEST(CleanupSeveral, AWrongMaskFailsBeforeAnyImageIsTouched) {
+  const cv::Mat good = randomMask(cv::Size(320, 240), 4);
+  const cv::Mat colour(40, 40, CV_8UC3, cv::Scalar::all(255));
+  cv::Mat inPlace = good.clone();
+  cv::Mat cleaned(10, 10, CV_8UC1, cv::Scalar(3));
+  cv::Mat other;
+  const CleanupJob jobs[3] = {{&inPlace, &inPlace}, {&good, &cleaned}, {&colour, &other}};
+  EXPECT_THROW(cleanForegroundMasks(jobs, 3, 1, 4.0f), cv::Exception);
+  EXPECT_TRUE(testkit::sameImage(inPlace, good));
+  EXPECT_TRUE(testkit::sameImage(cleaned, cv::Mat(10, 10, CV_8UC1, cv::Scalar(3))));
+  EXPECT_TRUE(other.empty());
 }
 
 }  // namespace
