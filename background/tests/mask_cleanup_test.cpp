@@ -8,13 +8,17 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testkit/images.hpp"
+#include "testkit/thread_count.hpp"
 
 namespace {
 
 using background::cleanForegroundMask;
+using background::cleanForegroundMasks;
+using background::CleanupJob;
 
 cv::Mat blank(cv::Size size = cv::Size(320, 240)) { return cv::Mat::zeros(size, CV_8UC1); }
 
@@ -432,6 +436,206 @@ TEST(AgainstScanningTiny, MasksWithLittleOrNoRoomInsideTheEdge) {
       }
     }
   }
+}
+
+// randomMask where it has room for its blobs; in thinner masks, dense
+// speckle of which some survives the opening.
+cv::Mat anyMask(cv::Size size, int seed) {
+  if (size.width >= 20 && size.height >= 20) return randomMask(size, seed);
+  cv::Mat noise(size, CV_8UC1);
+  cv::RNG(seed).fill(noise, cv::RNG::UNIFORM, 0, 100);
+  return noise < 70;
+}
+
+// Foreground in assorted nonzero values instead of 255 alone.
+cv::Mat greyMask(cv::Size size, int seed) {
+  const cv::Mat binary = randomMask(size, seed);
+  cv::Mat values(size, CV_8UC1);
+  cv::RNG(seed + 1000).fill(values, cv::RNG::UNIFORM, 1, 256);
+  cv::Mat grey = cv::Mat::zeros(size, CV_8UC1);
+  values.copyTo(grey, binary);
+  return grey;
+}
+
+// Widths around multiples of 64 pixels, heights of many rows and of one,
+// and grey foreground, whose opening and closing by minimum and maximum
+// must still give the blobs that the pixels' being nonzero gives.
+struct EdgeCase {
+  std::string name;
+  cv::Size size;
+  bool grey;
+};
+
+std::ostream& operator<<(std::ostream& os, const EdgeCase& c) { return os << c.name; }
+
+class AgainstScanningAtEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(AgainstScanningAtEdges, SameMaskAndStatistics) {
+  const EdgeCase& c = GetParam();
+  for (int seed = 1; seed <= 8; ++seed) {
+    const cv::Mat input = c.grey ? greyMask(c.size, seed) : anyMask(c.size, seed);
+    for (const int approxPolygon : {0, 1}) {
+      cv::Mat ours = input.clone();
+      cv::Mat theirs = input.clone();
+      Stats mine(4), ref(4);
+      cleanForegroundMask(ours, approxPolygon, 8.0f, &mine.count, mine.boxes, mine.centroids);
+      scanningCleanup(theirs, approxPolygon, 8.0f, &ref.count, ref.boxes, ref.centroids);
+      const std::string where = "seed " + std::to_string(seed) + " polygon " + std::to_string(approxPolygon);
+      ASSERT_TRUE(testkit::sameImage(ours, theirs)) << where;
+      ASSERT_EQ(mine.count, ref.count) << where;
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(mine.boxes[i], ref.boxes[i]) << where << " entry " << i;
+        EXPECT_EQ(mine.centroids[i], ref.centroids[i]) << where << " entry " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, AgainstScanningAtEdges,
+                         ::testing::Values(EdgeCase{"Width63", {63, 90}, false},
+                                           EdgeCase{"Width64", {64, 64}, false},
+                                           EdgeCase{"Width65", {65, 71}, false},
+                                           EdgeCase{"Width129Tall", {129, 1001}, false},
+                                           EdgeCase{"Width1", {1, 300}, false},
+                                           EdgeCase{"Height1", {300, 1}, false},
+                                           EdgeCase{"Grey320x240", {320, 240}, true},
+                                           EdgeCase{"Grey191x203", {191, 203}, true}),
+                         [](const ::testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+
+TEST(AgainstScanningAtEdges, NarrowStripsAlongEveryEdge) {
+  // Strips two and three pixels wide along each edge: the opening keeps
+  // them only when the pixels beyond the image count as foreground to the
+  // erosion; at widths of whole words the right edge is a word's last bit.
+  for (const cv::Size size : {cv::Size(64, 40), cv::Size(128, 33), cv::Size(65, 40), cv::Size(127, 50)}) {
+    for (const int width : {2, 3}) {
+      const int w = size.width, h = size.height;
+      const cv::Mat input = withRects({cv::Rect(0, 5, width, 20), cv::Rect(w - width, 8, width, 20),
+                                       cv::Rect(10, 0, 20, width), cv::Rect(30, h - width, 25, width)},
+                                      size);
+      cv::Mat ours = input.clone();
+      cv::Mat theirs = input.clone();
+      cleanForegroundMask(ours, 1, -1.0f, nullptr, nullptr, nullptr);
+      scanningCleanup(theirs, 1, -1.0f, nullptr, nullptr, nullptr);
+      EXPECT_TRUE(testkit::sameImage(ours, theirs)) << size << " strips " << width;
+      EXPECT_GT(cv::countNonZero(ours), 0) << size << " strips " << width;
+    }
+  }
+}
+
+// ---- Thread counts and overlapping calls ----------------------------------
+
+struct Cleaned {
+  cv::Mat mask;
+  Stats stats{4};
+};
+
+Cleaned cleanOnThreads(const cv::Mat& input, int threads) {
+  testkit::ScopedThreadCount scoped(threads);
+  Cleaned out;
+  out.mask = input.clone();
+  cleanForegroundMask(out.mask, 1, 16.0f, &out.stats.count, out.stats.boxes, out.stats.centroids);
+  return out;
+}
+
+void expectSame(const Cleaned& a, const Cleaned& b, const std::string& where) {
+  EXPECT_TRUE(testkit::sameImage(a.mask, b.mask)) << where;
+  ASSERT_EQ(a.stats.count, b.stats.count) << where;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(a.stats.boxes[i], b.stats.boxes[i]) << where << " entry " << i;
+    EXPECT_EQ(a.stats.centroids[i], b.stats.centroids[i]) << where << " entry " << i;
+  }
+}
+
+struct ThreadSizeCase {
+  std::string name;
+  cv::Size size;
+};
+
+std::ostream& operator<<(std::ostream& os, const ThreadSizeCase& c) { return os << c.name; }
+
+class CleanupThreads : public ::testing::TestWithParam<ThreadSizeCase> {};
+
+TEST_P(CleanupThreads, AllThreadsMatchOne) {
+  const cv::Size size = GetParam().size;
+  for (int seed = 1; seed <= 4; ++seed) {
+    const cv::Mat input = anyMask(size, seed);
+    const Cleaned one = cleanOnThreads(input, 1);
+    const Cleaned many = cleanOnThreads(input, testkit::manyThreads());
+    expectSame(one, many, "seed " + std::to_string(seed));
+  }
+}
+
+// Sizes that do not divide evenly into stripes or words, and ones with
+// fewer rows than threads.
+INSTANTIATE_TEST_SUITE_P(Sizes, CleanupThreads,
+                         ::testing::Values(ThreadSizeCase{"Odd641x479", {641, 479}},
+                                           ThreadSizeCase{"OnePixel", {1, 1}},
+                                           ThreadSizeCase{"Narrow3x97", {3, 97}},
+                                           ThreadSizeCase{"Flat97x3", {97, 3}},
+                                           ThreadSizeCase{"Hd1921x1081", {1921, 1081}}),
+                         [](const ::testing::TestParamInfo<ThreadSizeCase>& info) { return info.param.name; });
+
+TEST(CleanupThreads, CallsOnTwoThreadsAtOnceKeepTheirOwnState) {
+  // Masks of different sizes, so that a shared buffer would be resized
+  // under the other call.
+  const cv::Mat inputs[2] = {randomMask(cv::Size(640, 480), 3), randomMask(cv::Size(333, 251), 5)};
+  const Cleaned expected[2] = {cleanOnThreads(inputs[0], 1), cleanOnThreads(inputs[1], 1)};
+  Cleaned results[2][20];
+  auto run = [&](int which) {
+    for (Cleaned& r : results[which]) {
+      r.mask = inputs[which].clone();
+      cleanForegroundMask(r.mask, 1, 16.0f, &r.stats.count, r.stats.boxes, r.stats.centroids);
+    }
+  };
+  std::thread other(run, 1);
+  run(0);
+  other.join();
+  for (int which = 0; which < 2; ++which)
+    for (const Cleaned& r : results[which]) expectSame(r, expected[which], "mask " + std::to_string(which));
+}
+
+// ---- Several masks in one call ------------------------------------------
+
+// Each mask alone, in place.
+cv::Mat cleanedAlone(const cv::Mat& input, float scale) {
+  cv::Mat m = input.clone();
+  cleanForegroundMask(m, 1, scale, nullptr, nullptr, nullptr);
+  return m;
+}
+
+TEST(CleanupSeveral, EachMaskAsWhenCleanedAloneOnOneThreadOrAll) {
+  const cv::Mat inputs[3] = {randomMask(cv::Size(641, 479), 2), randomMask(cv::Size(320, 240), 7),
+                             anyMask(cv::Size(5, 40), 3)};
+  for (const int threads : {1, testkit::manyThreads()}) {
+    testkit::ScopedThreadCount scoped(threads);
+    const cv::Mat sources[3] = {inputs[0].clone(), inputs[1].clone(), inputs[2].clone()};
+    // Into a fresh image, into one of another size holding something, and
+    // in place.
+    cv::Mat fresh;
+    cv::Mat reused(30, 20, CV_8UC1, cv::Scalar(9));
+    cv::Mat inPlace = inputs[2].clone();
+    const CleanupJob jobs[3] = {{&sources[0], &fresh}, {&sources[1], &reused}, {&inPlace, &inPlace}};
+    cleanForegroundMasks(jobs, 3, 1, 4.0f);
+    const std::string where = std::to_string(threads) + " threads";
+    EXPECT_TRUE(testkit::sameImage(fresh, cleanedAlone(inputs[0], 4.0f))) << where;
+    EXPECT_TRUE(testkit::sameImage(reused, cleanedAlone(inputs[1], 4.0f))) << where;
+    EXPECT_TRUE(testkit::sameImage(inPlace, cleanedAlone(inputs[2], 4.0f))) << where;
+    EXPECT_TRUE(testkit::sameImage(sources[0], inputs[0])) << where;
+    EXPECT_TRUE(testkit::sameImage(sources[1], inputs[1])) << where;
+  }
+}
+
+TEST(CleanupSeveral, AWrongMaskFailsBeforeAnyImageIsTouched) {
+  const cv::Mat good = randomMask(cv::Size(320, 240), 4);
+  const cv::Mat colour(40, 40, CV_8UC3, cv::Scalar::all(255));
+  cv::Mat inPlace = good.clone();
+  cv::Mat cleaned(10, 10, CV_8UC1, cv::Scalar(3));
+  cv::Mat other;
+  const CleanupJob jobs[3] = {{&inPlace, &inPlace}, {&good, &cleaned}, {&colour, &other}};
+  EXPECT_THROW(cleanForegroundMasks(jobs, 3, 1, 4.0f), cv::Exception);
+  EXPECT_TRUE(testkit::sameImage(inPlace, good));
+  EXPECT_TRUE(testkit::sameImage(cleaned, cv::Mat(10, 10, CV_8UC1, cv::Scalar(3))));
+  EXPECT_TRUE(other.empty());
 }
 
 }  // namespace

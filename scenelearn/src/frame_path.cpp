@@ -40,12 +40,6 @@ void forEachStripe(int rows, Fn&& fn) {
                     std::max(1, rows / kRowsPerStripe));
 }
 
-void cleanCopy(const cv::Mat& mask, cv::Mat& clean) {
-  clean.create(mask.size(), mask.type());
-  forEachStripe(mask.rows, [&](const cv::Range& rows) { mask.rowRange(rows).copyTo(clean.rowRange(rows)); });
-  background::cleanForegroundMask(clean, kApproxPolygon, kPerimeterScale, nullptr, nullptr, nullptr);
-}
-
 }  // namespace
 
 FramePath::FramePath(const WorkbenchSettings& settings) : settings_(settings) {}
@@ -99,12 +93,15 @@ void FramePath::finishLearning() {
 
 void FramePath::segment(const cv::Mat& frame) {
   background::avgForeground(frame, images_.maskAvg, 0);
-  cleanCopy(images_.maskAvg, images_.maskAvgClean);
-
   const ChannelValues lowSide = clampSides(settings_.lowSide);
   const ChannelValues highSide = clampSides(settings_.highSide);
   cbForegroundImage(images_.yuvImage, codebooks_, kChannels, lowSide.data(), highSide.data(), images_.maskCodeBook);
-  cleanCopy(images_.maskCodeBook, images_.maskCodeBookClean);
+
+  // Both raw masks cleaned into their copies in one go, so that the two
+  // cleanups share the threads.
+  const background::CleanupJob jobs[] = {{&images_.maskAvg, &images_.maskAvgClean},
+                                         {&images_.maskCodeBook, &images_.maskCodeBookClean}};
+  background::cleanForegroundMasks(jobs, 2, kApproxPolygon, kPerimeterScale);
 }
 
 void FramePath::release() {
