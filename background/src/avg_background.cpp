@@ -1,5 +1,6 @@
 #include "background/avg_background.hpp"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
@@ -176,7 +177,21 @@ void avgForeground(const cv::Mat& frame, cv::Mat& mask, int cameraIndex) {
       const uchar* low = set.lowBytes.ptr<uchar>(y);
       const uchar* high = set.highBytes.ptr<uchar>(y);
       uchar* out = mask.ptr<uchar>(y);
-      for (int i = 0, x = 0; i < values; i += 3, ++x) {
+      int i = 0;
+      int x = 0;
+#if CV_SIMD128
+      // Sixteen pixels at a time, the channels taken apart by the
+      // de-interleaving loads; the same comparisons as below, byte by byte.
+      for (; i + 48 <= values; i += 48, x += 16) {
+        cv::v_uint8x16 s0, s1, s2, l0, l1, l2, h0, h1, h2;
+        cv::v_load_deinterleave(src + i, s0, s1, s2);
+        cv::v_load_deinterleave(low + i, l0, l1, l2);
+        cv::v_load_deinterleave(high + i, h0, h1, h2);
+        const cv::v_uint8x16 inside = ((s0 >= l0) & (s0 <= h0)) | ((s1 >= l1) & (s1 <= h1)) | ((s2 >= l2) & (s2 <= h2));
+        cv::v_store(out + x, ~inside);
+      }
+#endif
+      for (; i < values; i += 3, ++x) {
         const bool inside0 = (low[i] <= src[i]) & (src[i] <= high[i]);
         const bool inside1 = (low[i + 1] <= src[i + 1]) & (src[i + 1] <= high[i + 1]);
         const bool inside2 = (low[i + 2] <= src[i + 2]) & (src[i + 2] <= high[i + 2]);

@@ -168,7 +168,9 @@ TEST_F(AvgBackgroundTest, FactorsMoveTheBounds) {
 // or NaN: foreground exactly when each channel's value v fails
 // lower <= v < upper on the float bounds.
 TEST_F(AvgBackgroundTest, ClassificationFollowsTheFloatBoundsForEveryByteValue) {
-  const cv::Size size(16, 12);
+  // 19 wide: sixteen pixels a row go through the vector path, three through
+  // the pixel-by-pixel tail.
+  const cv::Size size(19, 12);
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::pair<float, float> factors[] = {{7.0f, 6.0f},   {0.37f, 0.61f}, {0.0f, 0.0f}, {-2.0f, -3.0f},
