@@ -1,5 +1,5 @@
 # The codebook background model: one short list of colour boxes per pixel.
-add_library(codebook src/codebook.cpp)
+add_library(codebook src/codebook.cpp src/seen_ranges.cpp)
 add_library(suite::codebook ALIAS codebook)
 target_include_directories(codebook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(codebook PUBLIC opencv_core)

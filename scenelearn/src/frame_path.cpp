@@ -69,6 +69,7 @@ void FramePath::setUp(const cv::Mat& frame) {
   images_.maskCodeBookClean = cv::Mat::zeros(size, CV_8UC1);
   codebooks_.assign(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), CodeBook());
   learnBounds_ = settings_.learnBounds;
+  seenRangesCurrent_ = false;
   setUp_ = true;
 }
 
@@ -83,6 +84,7 @@ void FramePath::convert(const cv::Mat& frame) {
 void FramePath::learn(const cv::Mat& frame) {
   background::avgLearnFrame(frame, 0);
   cbLearnImage(images_.yuvImage, codebooks_, learnBounds_.data(), kChannels);
+  seenRangesCurrent_ = false;
 }
 
 void FramePath::finishLearning() {
@@ -95,7 +97,13 @@ void FramePath::segment(const cv::Mat& frame) {
   background::avgForeground(frame, images_.maskAvg, 0);
   const ChannelValues lowSide = clampSides(settings_.lowSide);
   const ChannelValues highSide = clampSides(settings_.highSide);
-  cbForegroundImage(images_.yuvImage, codebooks_, kChannels, lowSide.data(), highSide.data(), images_.maskCodeBook);
+  // The books do not change while segmenting, so their packed ranges are
+  // built once and read on every frame (the same answers as the books).
+  if (!seenRangesCurrent_) {
+    seenRanges_.build(codebooks_, images_.yuvImage.size());
+    seenRangesCurrent_ = true;
+  }
+  seenRanges_.foregroundImage(images_.yuvImage, kChannels, lowSide.data(), highSide.data(), images_.maskCodeBook);
 
   // Both raw masks cleaned into their copies in one go, so that the two
   // cleanups share the threads.
@@ -110,6 +118,8 @@ void FramePath::release() {
   images_ = FrameImages{};
   codebooks_.clear();
   codebooks_.shrink_to_fit();
+  seenRanges_ = SeenRanges{};
+  seenRangesCurrent_ = false;
   setUp_ = false;
 }
 

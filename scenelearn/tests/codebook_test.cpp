@@ -1,4 +1,5 @@
 #include "scenelearn/codebook.hpp"
+#include "scenelearn/seen_ranges.hpp"
 
 #include "testkit/images.hpp"
 #include "testkit/thread_count.hpp"
@@ -631,12 +632,25 @@ TEST(CodebookAppend, OwnElementSurvivesTheListGrowing) {
 
 struct ImageRun {
   CodeBookArray books;
-  std::vector<cv::Mat> masks;
+  std::vector<cv::Mat> masks;        // cbForegroundImage, per channel count and sides
+  std::vector<cv::Mat> packedMasks;  // SeenRanges on the same books, the same order
 };
+
+// Sides of the classification: ordinary, zero, negative, wide enough to hold
+// every value (only empty books stay foreground), and the ends of int.
+struct Sides {
+  int low[3];
+  int high[3];
+};
+const Sides kSideCases[] = {{{3, 4, 5}, {6, 2, 9}},
+                            {{0, 0, 0}, {0, 0, 0}},
+                            {{-2, -1, 0}, {-3, 0, 1}},
+                            {{255, 255, 255}, {255, 255, 255}},
+                            {{INT_MAX, INT_MIN, 255}, {INT_MIN, INT_MAX, -256}}};
 
 // Learns noisy frames with a block that moves (so that many books grow past
 // their inline element onto the heap, and some drop elements when cleared),
-// then classifies, on `threads` threads.
+// empties a few books, then classifies, on `threads` threads.
 ImageRun runImagePasses(cv::Size size, int threads) {
   testkit::ScopedThreadCount scoped(threads);
   cv::RNG rng(23);
@@ -655,11 +669,19 @@ ImageRun runImagePasses(cv::Size size, int threads) {
       for (CodeBook& book : run.books) cbClearStale(book);
     }
   }
-  const int low[3] = {3, 4, 5}, high[3] = {6, 2, 9};
+  for (std::size_t k = 0; k < run.books.size(); k += 37) run.books[k] = CodeBook();
+  scenelearn::SeenRanges packed;
+  packed.build(run.books, size);
   for (int channels = 1; channels <= 3; ++channels) {
-    cv::Mat mask(size, CV_8UC1, cv::Scalar(77));
-    scenelearn::cbForegroundImage(frameAt(20 + channels), run.books, channels, low, high, mask);
-    run.masks.push_back(mask);
+    for (const Sides& sides : kSideCases) {
+      const cv::Mat frame = frameAt(20 + channels);
+      cv::Mat mask(size, CV_8UC1, cv::Scalar(77));
+      scenelearn::cbForegroundImage(frame, run.books, channels, sides.low, sides.high, mask);
+      run.masks.push_back(mask);
+      cv::Mat packedMask(size, CV_8UC1, cv::Scalar(77));
+      packed.foregroundImage(frame, channels, sides.low, sides.high, packedMask);
+      run.packedMasks.push_back(packedMask);
+    }
   }
   return run;
 }
@@ -692,8 +714,21 @@ TEST_P(CodebookImageThreads, LearningAndClassificationMatchASingleThread) {
     EXPECT_GT(spilled, 0u) << "no book grew past its inline element";
   }
   ASSERT_EQ(one.masks.size(), many.masks.size());
-  for (std::size_t i = 0; i < one.masks.size(); ++i)
-    EXPECT_TRUE(testkit::sameImage(one.masks[i], many.masks[i])) << (i + 1) << " channels";
+  for (std::size_t i = 0; i < one.masks.size(); ++i) {
+    EXPECT_TRUE(testkit::sameImage(one.masks[i], many.masks[i])) << "case " << i;
+    EXPECT_TRUE(testkit::sameImage(one.masks[i], one.packedMasks[i])) << "packed ranges, case " << i;
+    EXPECT_TRUE(testkit::sameImage(one.masks[i], many.packedMasks[i])) << "packed ranges on many threads, case " << i;
+  }
+}
+
+TEST(SeenRanges, RejectsAnImageOfAnotherSize) {
+  CodeBookArray books(12);
+  scenelearn::SeenRanges packed;
+  packed.build(books, {4, 3});
+  const int sides[3] = {1, 1, 1};
+  cv::Mat mask;
+  EXPECT_THROW(packed.foregroundImage(cv::Mat(4, 3, CV_8UC3, cv::Scalar(0)), 3, sides, sides, mask), cv::Exception);
+  EXPECT_THROW(packed.build(books, {5, 3}), cv::Exception);
 }
 
 // Sizes that do not divide evenly into stripes, and ones with fewer rows

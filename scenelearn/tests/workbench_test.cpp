@@ -1125,6 +1125,40 @@ TEST_F(FramePathTest, ChangesBetweenFramesShowInTheNextMasks) {
   EXPECT_FALSE(sameMasks(defaults, changed)) << "the clip cannot tell the factors apart";
 }
 
+// Books learned after a segmentation are what the next segmentation uses:
+// the same codebook mask as learning all those frames before the first one.
+TEST_F(FramePathTest, LearningAfterASegmentationReachesTheNextOne) {
+  const std::vector<cv::Mat>& frames = *frames_;
+  const auto learnFrames = [&](scenelearn::FramePath& path, int first, int end) {
+    for (int f = first; f < end; ++f) {
+      path.convert(frames[static_cast<size_t>(f)]);
+      path.learn(frames[static_cast<size_t>(f)]);
+    }
+  };
+  const auto segmentFrame = [&](scenelearn::FramePath& path, int f) {
+    path.convert(frames[static_cast<size_t>(f)]);
+    path.segment(frames[static_cast<size_t>(f)]);
+    return path.images().maskCodeBook.clone();
+  };
+  scenelearn::FramePath path{scenelearn::WorkbenchSettings{}};
+  path.setUp(frames[0]);
+  learnFrames(path, 1, 10);
+  path.finishLearning();
+  const cv::Mat beforeMoreLearning = segmentFrame(path, 45);
+  learnFrames(path, 40, 50);  // the moving objects become background
+  const cv::Mat afterMoreLearning = segmentFrame(path, 45);
+  path.release();
+
+  scenelearn::FramePath once{scenelearn::WorkbenchSettings{}};
+  once.setUp(frames[0]);
+  learnFrames(once, 1, 10);
+  learnFrames(once, 40, 50);
+  once.finishLearning();
+  EXPECT_TRUE(testkit::sameImage(segmentFrame(once, 45), afterMoreLearning));
+  once.release();
+  EXPECT_FALSE(testkit::sameImage(beforeMoreLearning, afterMoreLearning)) << "the later frames taught nothing";
+}
+
 // Frames held by the display are set up, finished and segmented but not
 // learned; repeated ones are only segmented again.
 TEST_F(FramePathTest, HeldFramesAreNotLearned) {

@@ -15,6 +15,7 @@
 // up at a time in a process.
 
 #include "scenelearn/codebook.hpp"
+#include "scenelearn/seen_ranges.hpp"
 #include "scenelearn/settings.hpp"
 
 #include <opencv2/core.hpp>
@@ -92,6 +93,10 @@ class FramePath {
   WorkbenchSettings settings_;
   FrameImages images_;
   CodeBookArray codebooks_;  // codebook k belongs to pixel k = y * width + x
+  // The codebooks' seen ranges packed for segmentation, built by the first
+  // segment() after the books last changed.
+  SeenRanges seenRanges_;
+  bool seenRangesCurrent_ = false;
   ChannelValues learnBounds_{};
   bool setUp_ = false;
 };
