@@ -1,5 +1,7 @@
 #include "scenelearn/codebook.hpp"
 
+#include "row_stripes.hpp"
+
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
@@ -8,24 +10,8 @@
 #include <utility>
 
 namespace scenelearn {
-namespace {
 
-// Rows per stripe of the whole-image passes.
-constexpr int kRowsPerStripe = 8;
-
-// Runs fn(top, bottom) over horizontal stripes of `rows` rows on the
-// library's threads (cv::setNumThreads). Pixel k touches books[k] alone, so
-// a stripe reads and writes only its own rows and their codebooks (growing a
-// book allocates its own block), and the result is the same for any number
-// of threads; with one thread fn sees all rows at once.
-template <typename Fn>
-void forEachStripe(int rows, Fn&& fn) {
-  cv::parallel_for_(
-      cv::Range(0, rows), [&](const cv::Range& stripe) { fn(stripe.start, stripe.end); },
-      std::max(1, rows / kRowsPerStripe));
-}
-
-}  // namespace
+using detail::forEachRowStripe;
 
 CodeBook::CodeBook(const CodeBook& other) : updateCount(other.updateCount) {
   if (other.spilled()) {
@@ -114,7 +100,7 @@ void cbLearnImage(const cv::Mat& image, CodeBookArray& books, const int* learnBo
   CV_Assert(image.type() == CV_8UC3);
   CV_Assert(image.total() == books.size());
   const int cols = image.cols;
-  forEachStripe(image.rows, [&](int top, int bottom) {
+  forEachRowStripe(image.rows, [&](int top, int bottom) {
     CodeBook* book = books.data() + static_cast<std::size_t>(top) * cols;
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t* pixel = image.ptr<std::uint8_t>(y);
@@ -129,7 +115,7 @@ void cbForegroundImage(const cv::Mat& image, const CodeBookArray& books, int cha
   CV_Assert(image.total() == books.size());
   mask.create(image.size(), CV_8UC1);
   const int cols = image.cols;
-  forEachStripe(image.rows, [&](int top, int bottom) {
+  forEachRowStripe(image.rows, [&](int top, int bottom) {
     const CodeBook* book = books.data() + static_cast<std::size_t>(top) * cols;
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t* pixel = image.ptr<std::uint8_t>(y);

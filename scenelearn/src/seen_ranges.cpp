@@ -1,21 +1,9 @@
 #include "scenelearn/seen_ranges.hpp"
 
-#include <opencv2/core/utility.hpp>
-
-#include <algorithm>
+#include "row_stripes.hpp"
 
 namespace scenelearn {
 namespace {
-
-// Rows per stripe of the whole-image passes.
-constexpr int kRowsPerStripe = 8;
-
-template <typename Fn>
-void forEachStripe(int rows, Fn&& fn) {
-  cv::parallel_for_(
-      cv::Range(0, rows), [&](const cv::Range& stripe) { fn(stripe.start, stripe.end); },
-      std::max(1, rows / kRowsPerStripe));
-}
 
 SeenRanges::Entry entryOf(const CodeElement& element, std::uint8_t kind) {
   SeenRanges::Entry entry{};
@@ -70,7 +58,7 @@ void SeenRanges::build(const CodeBookArray& books, cv::Size size) {
   first_.resize(books.size());
   further_.assign(static_cast<std::size_t>(size.height), {});
   const int cols = size.width;
-  forEachStripe(size.height, [&](int top, int bottom) {
+  detail::forEachRowStripe(size.height, [&](int top, int bottom) {
     for (int y = top; y < bottom; ++y) {
       const std::size_t rowStart = static_cast<std::size_t>(y) * cols;
       std::vector<Entry>& further = further_[y];
@@ -97,7 +85,7 @@ void SeenRanges::foregroundImage(const cv::Mat& image, int channelCount, const i
   CV_Assert(channelCount >= 1 && channelCount <= 3);
   mask.create(image.size(), CV_8UC1);
   const int cols = image.cols;
-  forEachStripe(image.rows, [&](int top, int bottom) {
+  detail::forEachRowStripe(image.rows, [&](int top, int bottom) {
     for (int y = top; y < bottom; ++y) {
       const Entry* first = first_.data() + static_cast<std::size_t>(y) * cols;
       const Entry* further = further_[y].data();
