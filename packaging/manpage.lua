@@ -64,9 +64,9 @@ local function fit_table(t)
     if longest[i] <= short_chars then fixed = fixed + longest[i] + 1 else flexible = flexible + longest[i] end
   end
   local room = math.max(line_chars - fixed, 0)
-  for i, spec in ipairs(t.colspecs) do
+  for i, column in ipairs(t.colspecs) do
     local chars = longest[i] <= short_chars and longest[i] + 1 or room * longest[i] / flexible
-    t.colspecs[i] = {spec[1], chars / (line_chars + 8)}
+    t.colspecs[i] = {column[1], chars / (line_chars + 8)}
   end
   return t
 end

@@ -2,7 +2,7 @@
 add_library(codebook src/codebook.cpp src/seen_ranges.cpp)
 add_library(suite::codebook ALIAS codebook)
 target_include_directories(codebook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-target_link_libraries(codebook PUBLIC opencv_core)
+target_link_libraries(codebook PUBLIC opencv_core PRIVATE suite_row_stripes)
 suite_warnings(codebook)
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/codebook_test.cpp)

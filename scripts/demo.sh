@@ -14,15 +14,11 @@ clip=$build/demo/demo.avi
 picture=$build/demo/scenelearn.png
 pause_line="Video paused for your convienience at frame 50"
 
-# Runs inside the private screen (scripts/with-xvfb.sh sets DISPLAY).
+# Runs inside the private screen (scripts/with-xvfb.sh sets DISPLAY and runs
+# the window manager).
 on_private_screen() {
-  local log pid wm_pid="" window status
+  local log pid window status
   log=$(mktemp)
-  if command -v openbox >/dev/null; then
-    openbox >/dev/null 2>&1 &
-    wm_pid=$!
-    for _ in $(seq 1 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-  fi
   cd "$build/bin"
   # Learns frames 1 to 29, segments from frame 30 on and pauses itself at frame 50.
   ./scenelearn 1 30 "$clip" > >(tee "$log") 2>&1 &
@@ -36,7 +32,6 @@ on_private_screen() {
   if ! grep -q "$pause_line" "$log" || [ -z "$window" ]; then
     echo "demo: the workbench did not reach its pause at frame 50" >&2
     kill "$pid" 2>/dev/null || true
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     rm -f "$log"
     return 1
   fi
@@ -51,7 +46,6 @@ on_private_screen() {
   fi
   status=0
   wait "$pid" || status=$?
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   rm -f "$log"
   if [ "$status" -ne 0 ]; then
     echo "demo: scenelearn ended with status $status" >&2
@@ -76,7 +70,7 @@ mkdir -p "$build/demo"
 if [ -z "${DISPLAY:-}" ]; then
   echo "demo: no display; running on a private virtual screen"
   rm -f "$picture"
-  exec "$root/scripts/with-xvfb.sh" "$0" --private-screen
+  exec "$root/scripts/with-xvfb.sh" --window-manager "$0" --private-screen
 fi
 cd "$build/bin"
 # Learns frames 1 to 29, segments from frame 30 on and pauses itself at frame 50.

@@ -22,8 +22,11 @@ bin=$root/build/bin
 frames=300
 repeat=3
 sizes="640x480 1280x720 1920x1080"
+on_private_screen=0
+args=("$@")
 while [ $# -gt 0 ]; do
   case $1 in
+    --private-screen) on_private_screen=1; shift ;;  # set by the script itself
     --bin) bin=$(cd "$2" && pwd); shift 2 ;;
     --frames) frames=$2; shift 2 ;;
     --repeat) repeat=$2; shift 2 ;;
@@ -35,41 +38,21 @@ if [ "$frames" -le 60 ]; then
   echo "fps: --frames must be more than 60" >&2
   exit 2
 fi
-"$root/scripts/setup.sh"
-for tool in Xvfb openbox xdotool wmctrl stdbuf; do
-  command -v "$tool" >/dev/null || { echo "fps: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-done
-if [ ! -x "$bin/scenelearn" ] || [ ! -x "$bin/trailsense" ] || [ ! -x "$bin/makeclip" ]; then
-  "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
-  bin=$root/build/bin
+if [ "$on_private_screen" = 0 ]; then
+  "$root/scripts/setup.sh"
+  for tool in Xvfb openbox xdotool wmctrl stdbuf; do
+    command -v "$tool" >/dev/null || { echo "fps: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+  done
+  if [ ! -x "$bin/scenelearn" ] || [ ! -x "$bin/trailsense" ] || [ ! -x "$bin/makeclip" ]; then
+    "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
+    args+=(--bin "$root/build/bin")
+  fi
+  # The private screen and its window manager.
+  exec "$root/scripts/with-xvfb.sh" --window-manager "$0" "${args[@]}" --private-screen
 fi
 
 work=$(mktemp -d)
-xvfb_pid=
-wm_pid=
-cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The private screen and its window manager.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "fps: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-for _ in $(seq 1 100); do
-  wmctrl -m >/dev/null 2>&1 && break
-  sleep 0.1
-done
+trap 'rm -rf "$work"' EXIT
 
 now() { date +%s.%N; }
 rate() { awk -v n="$1" -v t="$2" 'BEGIN { if (t > 0) printf "%.1f", n / t; else print "?" }'; }

@@ -1,7 +1,8 @@
 #include "background/avg_background.hpp"
 
+#include "suite/row_stripes.hpp"
+
 #include <opencv2/core/hal/intrin.hpp>
-#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -46,17 +47,6 @@ void checkFrame(const cv::Mat& frame, const ModelSet& set) {
   CV_Assert(frame.type() == CV_8UC3 && frame.size() == set.meanImage.size());
 }
 
-// Runs fn(top, bottom) over horizontal stripes of `rows` rows on the
-// library's threads (cv::setNumThreads). Every pixel's result depends on
-// that pixel alone, so the stripes write disjoint rows and the result is the
-// same for any number of threads; with one thread fn sees all rows at once.
-template <typename Fn>
-void forEachStripe(int rows, Fn&& fn) {
-  cv::parallel_for_(
-      cv::Range(0, rows), [&](const cv::Range& stripe) { fn(stripe.start, stripe.end); },
-      std::max(1, rows / kRowsPerStripe));
-}
-
 // The byte bands of the float bounds. For an integer v, lower <= v exactly
 // when ceil(lower) <= v, and v < upper exactly when v <= ceil(upper) - 1;
 // clamped to the byte range, a band that holds no byte (or has a NaN end,
@@ -65,7 +55,7 @@ void updateByteBands(ModelSet& set) {
   set.lowBytes.create(set.lowerImage.size(), CV_8UC3);
   set.highBytes.create(set.upperImage.size(), CV_8UC3);
   const int values = set.lowerImage.cols * 3;
-  forEachStripe(set.lowerImage.rows, [&](int top, int bottom) {
+  suite::forEachRowStripe(set.lowerImage.rows, kRowsPerStripe, [&](int top, int bottom) {
     for (int y = top; y < bottom; ++y) {
       const float* lower = set.lowerImage.ptr<float>(y);
       const float* upper = set.upperImage.ptr<float>(y);
@@ -112,7 +102,7 @@ void avgLearnFrame(const cv::Mat& frame, int cameraIndex) {
   // accumulate and copy do one after another, with the same float arithmetic.
   const bool accumulate = !s.firstFrame;
   const int values = frame.cols * 3;
-  forEachStripe(frame.rows, [&](int top, int bottom) {
+  suite::forEachRowStripe(frame.rows, kRowsPerStripe, [&](int top, int bottom) {
     for (int y = top; y < bottom; ++y) {
       const uchar* src = frame.ptr<uchar>(y);
       float* mean = set.meanImage.ptr<float>(y);
@@ -171,7 +161,7 @@ void avgForeground(const cv::Mat& frame, cv::Mat& mask, int cameraIndex) {
   // results are ORed and the OR is inverted: foreground only when every
   // channel is outside its band.
   const int values = frame.cols * 3;
-  forEachStripe(frame.rows, [&](int top, int bottom) {
+  suite::forEachRowStripe(frame.rows, kRowsPerStripe, [&](int top, int bottom) {
     for (int y = top; y < bottom; ++y) {
       const uchar* src = frame.ptr<uchar>(y);
       const uchar* low = set.lowBytes.ptr<uchar>(y);

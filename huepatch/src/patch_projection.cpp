@@ -1,5 +1,7 @@
 #include "huepatch/patch_projection.hpp"
 
+#include "suite/row_stripes.hpp"
+
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
@@ -72,21 +74,18 @@ cv::Mat binImageOf(const HueSatPlanes& planes) {
   const int rows = planes.hue.rows;
   const int cols = planes.hue.cols;
   cv::Mat bins(rows, cols, CV_16UC1);
-  cv::parallel_for_(
-      cv::Range(0, rows),
-      [&](const cv::Range& stripe) {
-        for (int y = stripe.start; y < stripe.end; ++y) {
-          const uchar* h = planes.hue.ptr<uchar>(y);
-          const uchar* s = planes.sat.ptr<uchar>(y);
-          uint16_t* out = bins.ptr<uint16_t>(y);
-          for (int x = 0; x < cols; ++x) {
-            const int hb = hueTable[h[x]];
-            const int sb = satTable[s[x]];
-            out[x] = (hb < 0 || sb < 0) ? kOutside : static_cast<uint16_t>(hb * kSatBins + sb);
-          }
-        }
-      },
-      std::max(1, rows / kRowsPerStripe));
+  suite::forEachRowStripe(rows, kRowsPerStripe, [&](int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      const uchar* h = planes.hue.ptr<uchar>(y);
+      const uchar* s = planes.sat.ptr<uchar>(y);
+      uint16_t* out = bins.ptr<uint16_t>(y);
+      for (int x = 0; x < cols; ++x) {
+        const int hb = hueTable[h[x]];
+        const int sb = satTable[s[x]];
+        out[x] = (hb < 0 || sb < 0) ? kOutside : static_cast<uint16_t>(hb * kSatBins + sb);
+      }
+    }
+  });
   return bins;
 }
 

@@ -2,8 +2,8 @@
 
 #include "background/avg_background.hpp"
 #include "background/mask_cleanup.hpp"
+#include "suite/row_stripes.hpp"
 
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -30,15 +30,9 @@ ChannelValues clampSides(const ChannelValues& sides) {
   return clamped;
 }
 
-// Runs fn(stripe) over horizontal stripes of `rows` rows on the library's
-// threads (cv::setNumThreads), for per-pixel steps: each stripe writes only
+// Rows per stripe of the conversion to luma/chroma: each stripe writes only
 // its own rows, so the result is the same for any number of threads.
 constexpr int kRowsPerStripe = 16;
-template <typename Fn>
-void forEachStripe(int rows, Fn&& fn) {
-  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& stripe) { fn(stripe); },
-                    std::max(1, rows / kRowsPerStripe));
-}
 
 }  // namespace
 
@@ -75,9 +69,9 @@ void FramePath::setUp(const cv::Mat& frame) {
 
 void FramePath::convert(const cv::Mat& frame) {
   images_.yuvImage.create(frame.size(), CV_8UC3);
-  forEachStripe(frame.rows, [&](const cv::Range& rows) {
-    cv::Mat out = images_.yuvImage.rowRange(rows);
-    cv::cvtColor(frame.rowRange(rows), out, cv::COLOR_BGR2YCrCb);
+  suite::forEachRowStripe(frame.rows, kRowsPerStripe, [&](int top, int bottom) {
+    cv::Mat out = images_.yuvImage.rowRange(top, bottom);
+    cv::cvtColor(frame.rowRange(top, bottom), out, cv::COLOR_BGR2YCrCb);
   });
 }
 

@@ -2,9 +2,9 @@
 // Horizontal stripes of a whole-image pass over the codebooks, on the
 // library's threads (cv::setNumThreads).
 
-#include <opencv2/core/utility.hpp>
+#include "suite/row_stripes.hpp"
 
-#include <algorithm>
+#include <utility>
 
 namespace scenelearn {
 namespace detail {
@@ -15,12 +15,10 @@ constexpr int kRowsPerStripe = 8;
 // Runs fn(top, bottom) over stripes of `rows` rows. Pixel k touches only
 // its own book (and its own entries of a packed table), so a stripe reads
 // and writes only its own rows, and the result is the same for any number of
-// threads; with one thread fn may see all rows at once.
+// threads.
 template <typename Fn>
 void forEachRowStripe(int rows, Fn&& fn) {
-  cv::parallel_for_(
-      cv::Range(0, rows), [&](const cv::Range& stripe) { fn(stripe.start, stripe.end); },
-      std::max(1, rows / kRowsPerStripe));
+  suite::forEachRowStripe(rows, kRowsPerStripe, std::forward<Fn>(fn));
 }
 
 }  // namespace detail

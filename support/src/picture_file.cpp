@@ -1,6 +1,7 @@
 #include "suite/picture_file.hpp"
 
-#include <opencv2/core/utils/logger.hpp>
+#include "suite/quiet_library_log.hpp"
+
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
@@ -46,21 +47,6 @@ class HeldStderr {
   int saved_ = -1;
 };
 
-// Silences the library's own log ("imread_(...): can't open/read file")
-// for its lifetime and restores the level the program had.
-class SilentLibraryLog {
- public:
-  SilentLibraryLog() : level_(cv::utils::logging::getLogLevel()) {
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-  }
-  ~SilentLibraryLog() { cv::utils::logging::setLogLevel(level_); }
-  SilentLibraryLog(const SilentLibraryLog&) = delete;
-  SilentLibraryLog& operator=(const SilentLibraryLog&) = delete;
-
- private:
-  cv::utils::logging::LogLevel level_;
-};
-
 }  // namespace
 
 bool isRegularFile(const std::string& path) {
@@ -70,7 +56,7 @@ bool isRegularFile(const std::string& path) {
 
 cv::Mat readColourPicture(const std::string& path) {
   if (!isRegularFile(path)) return cv::Mat();
-  const SilentLibraryLog quietLog;
+  const QuietLibraryLog quietLog;
   const HeldStderr quietDecoders;
   try {
     return cv::imread(path, cv::IMREAD_COLOR);

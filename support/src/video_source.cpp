@@ -1,6 +1,7 @@
 #include "suite/video_source.hpp"
 
-#include <opencv2/core/utils/logger.hpp>
+#include "suite/quiet_library_log.hpp"
+
 #include <opencv2/videoio.hpp>
 
 #include <sys/stat.h>
@@ -12,23 +13,6 @@ bool isNamedPipe(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
-
-// The library tries one reader after another on a file and logs every one
-// that fails ("GStreamer warning", "CAP_IMAGES: can't find starting
-// number"), and a missing camera too; the programs report a source that
-// does not open themselves.
-class QuietOpen {
- public:
-  QuietOpen() : level_(cv::utils::logging::getLogLevel()) {
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-  }
-  ~QuietOpen() { cv::utils::logging::setLogLevel(level_); }
-  QuietOpen(const QuietOpen&) = delete;
-  QuietOpen& operator=(const QuietOpen&) = delete;
-
- private:
-  cv::utils::logging::LogLevel level_;
-};
 
 }  // namespace
 
@@ -44,7 +28,7 @@ bool CaptureSource::retrieve(cv::Mat& frame) {
 
 std::unique_ptr<VideoSource> CaptureOpener::openCamera(int index) {
   cv::VideoCapture capture;
-  const QuietOpen quiet;
+  const QuietLibraryLog quiet;
   if (!capture.open(index)) return nullptr;
   return std::make_unique<CaptureSource>(std::move(capture));
 }
@@ -59,7 +43,7 @@ std::unique_ptr<VideoSource> CaptureOpener::openFile(const std::string& path) {
   // alone, since every further reader tried after a failed first one would
   // open the pipe again and wait for a second writer for ever.
   const int api = isNamedPipe(path) ? cv::CAP_FFMPEG : cv::CAP_ANY;
-  const QuietOpen quiet;
+  const QuietLibraryLog quiet;
   if (!capture.open(path, api)) return nullptr;
   return std::make_unique<CaptureSource>(std::move(capture));
 }

@@ -1,5 +1,7 @@
 #include "trailsense/motion_frame.hpp"
 
+#include "suite/row_stripes.hpp"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/optflow/motempl.hpp>
@@ -52,28 +54,22 @@ void allocateFor(cv::Size size) {
   // The ring head keeps its value: the newest slot is simply the next one.
 }
 
-// Rows per stripe of the per-pixel passes on the library's threads.
+// Rows per stripe of the per-pixel passes on the library's threads. They
+// are used only for steps whose every output pixel depends on its own input
+// pixels (or, for the filters inside the gradient, on neighbours the library
+// reads through the stripe's edges from the whole image), so the result is
+// the same for any number of threads.
 constexpr int kRowsPerStripe = 16;
 
-// Runs fn(rows) over horizontal stripes of `rows` rows on the library's
-// threads (cv::setNumThreads). Used only for steps whose every output pixel
-// depends on its own input pixels (or, for the filters inside the gradient,
-// on neighbours the library reads through the stripe's edges from the whole
-// image), so the result is the same for any number of threads.
-template <typename Fn>
-void forEachStripe(int rows, Fn&& fn) {
-  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& stripe) { fn(stripe); },
-                    std::max(1, rows / kRowsPerStripe));
-}
 
 // The smallest rectangle holding every non-zero history pixel (empty when
 // there is none), found stripe by stripe.
 cv::Rect movedArea(const cv::Mat& history) {
   std::mutex lock;
   int left = history.cols, right = -1, top = history.rows, bottom = -1;
-  forEachStripe(history.rows, [&](const cv::Range& rows) {
+  suite::forEachRowStripe(history.rows, kRowsPerStripe, [&](int first, int end) {
     int l = history.cols, r = -1, t = history.rows, b = -1;
-    for (int y = rows.start; y < rows.end; ++y) {
+    for (int y = first; y < end; ++y) {
       const float* h = history.ptr<float>(y);
       int x = 0;
       while (x < history.cols && h[x] == 0.0f) ++x;
@@ -166,8 +162,8 @@ void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshol
   // The per-pixel steps in stripes: history update, its blue rendering, the
   // display's three channels, the gradient.
   display.create(size, CV_8UC3);
-  forEachStripe(size.height, [&](const cv::Range& rows) {
-    const cv::Rect stripe(0, rows.start, size.width, rows.size());
+  suite::forEachRowStripe(size.height, kRowsPerStripe, [&](int top, int bottom) {
+    const cv::Rect stripe(0, top, size.width, bottom - top);
     cv::Mat history = state.historyImage(stripe);
     cv::Mat rendering = state.gradientMask(stripe);
     cv::motempl::updateMotionHistory(silhouette(stripe), history, timeStamp, kHistoryDuration);
@@ -185,8 +181,8 @@ void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshol
   // they read those rows from the whole history, which is complete by now,
   // and the gradient only overwrites the rendering within its own stripe
   // after the merge above.
-  forEachStripe(size.height, [&](const cv::Range& rows) {
-    const cv::Rect stripe(0, rows.start, size.width, rows.size());
+  suite::forEachRowStripe(size.height, kRowsPerStripe, [&](int top, int bottom) {
+    const cv::Rect stripe(0, top, size.width, bottom - top);
     cv::Mat mask = state.gradientMask(stripe);
     cv::Mat orientation = state.orientationImage(stripe);
     cv::motempl::calcMotionGradient(state.historyImage(stripe), mask, orientation, kGradientDeltaMax,

@@ -1,8 +1,8 @@
 #include "visagefind/face_detection.hpp"
 
 #include "suite/picture_file.hpp"
+#include "suite/quiet_library_log.hpp"
 
-#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <fstream>
@@ -15,17 +15,17 @@ std::unique_ptr<cv::CascadeClassifier> LoadFaceCascade() {
   // counts as missing and is never opened: a pipe with no writer would
   // block the start for ever.
   if (!suite::isRegularFile(kFaceCascadeFile) || !std::ifstream(kFaceCascadeFile).good()) return nullptr;
-  const cv::utils::logging::LogLevel level = cv::utils::logging::getLogLevel();
-  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
   auto cascade = std::make_unique<cv::CascadeClassifier>();
   bool loaded = false;
-  try {
-    loaded = cascade->load(kFaceCascadeFile) && !cascade->empty();
-  } catch (const cv::Exception&) {
-    // A file of that name that is not a cascade can make the parser throw.
-    loaded = false;
+  {
+    const suite::QuietLibraryLog quiet;
+    try {
+      loaded = cascade->load(kFaceCascadeFile) && !cascade->empty();
+    } catch (const cv::Exception&) {
+      // A file of that name that is not a cascade can make the parser throw.
+      loaded = false;
+    }
   }
-  cv::utils::logging::setLogLevel(level);
   if (!loaded) return nullptr;
   return cascade;
 }

@@ -14,9 +14,9 @@ bool isOption(const char* arg, const char* name) {
   return std::strcmp(arg, name) == 0;
 }
 
-std::string platformNameOnly(std::string spec) {
-  spec = spec.substr(0, spec.find(';'));
-  return spec.substr(0, spec.find(':'));
+std::string platformNameOnly(std::string setting) {
+  setting = setting.substr(0, setting.find(';'));
+  return setting.substr(0, setting.find(':'));
 }
 
 }  // namespace
