@@ -18,8 +18,9 @@
 namespace suite {
 namespace {
 
-// A connection of our own to the display, kept for the life of the process,
-// to ask the server where a window really is. Null when there is none.
+// A connection of our own to the display, kept for the life of the process:
+// it tells whether the display can be reached at all, and where a window
+// really is. Null when there is none.
 struct ServerConnection {
   xcb_connection_t* connection = nullptr;
   xcb_window_t root = 0;
@@ -114,12 +115,15 @@ std::optional<ServerGeometry> serverGeometry(const QWindow& window) {
   xcb_connection_t* c = serverConnection().connection;
   if (c == nullptr) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(window.winId());
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
-  if (geometry == nullptr) return std::nullopt;
-  xcb_translate_coordinates_reply_t* origin =
-      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr);
+  // Both questions go out before either answer is awaited: one round trip.
+  const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, id);
+  const xcb_translate_coordinates_cookie_t originAsked = xcb_translate_coordinates(c, id, serverConnection().root, 0, 0);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryAsked, nullptr);
+  xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(c, originAsked, nullptr);
   std::optional<ServerGeometry> result;
-  if (origin != nullptr) result = ServerGeometry{QPoint(origin->dst_x, origin->dst_y), QSize(geometry->width, geometry->height)};
+  if (geometry != nullptr && origin != nullptr) {
+    result = ServerGeometry{QPoint(origin->dst_x, origin->dst_y), QSize(geometry->width, geometry->height)};
+  }
   std::free(origin);
   std::free(geometry);
   return result;
@@ -132,12 +136,9 @@ std::string displayProblem() {
   if (platform != nullptr && *platform != '\0' && std::strncmp(platform, "xcb", 3) != 0) return "";
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return "DISPLAY is not set";
-  // The toolkit aborts the process when it cannot connect; a trial
-  // connection of our own finds that out first.
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool failed = xcb_connection_has_error(connection) != 0;
-  xcb_disconnect(connection);
-  if (failed) return std::string("the display ") + display + " cannot be reached";
+  // The toolkit aborts the process when it cannot connect; a connection of
+  // our own finds that out first.
+  if (serverConnection().connection == nullptr) return std::string("the display ") + display + " cannot be reached";
   return "";
 }
 
@@ -162,13 +163,13 @@ bool placeFrameAt(const std::string& title, cv::Point at, cv::Size size) {
     const bool placed = frame == corner;
     const bool sized = size.empty() || inside == QSize(size.width, size.height);
     if (placed && sized) return true;
-    // Straight to the toolkit's window: the library's move does nothing
-    // when asked for the position the window already reports.
+    // Sized straight through the toolkit's window: the library's resize
+    // does nothing when asked for the size the window already reports. The
+    // frame is moved through the window manager where it offers that: the
+    // toolkit's own frame move depends on which gravity the window manager
+    // has on record for the window, and under load lands a title bar off,
+    // time and again.
     if (!sized) window->resize(size.width, size.height);
-    // The frame is moved through the window manager where it offers that:
-    // the toolkit's own frame move depends on which gravity the window
-    // manager has on record for the window, and under load lands a
-    // title bar off, time and again.
     if (!placed && !askToMoveFrame(*window, corner)) window->setFramePosition(corner);
     return false;
   }
