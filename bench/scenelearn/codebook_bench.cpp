@@ -131,11 +131,12 @@ void BM_CleanForegroundMask(benchmark::State& state) {
   cv::Mat raw(frames[0].size(), CV_8UC1);
   classifyFrame(frames[kCleanupFrame], learnedBooks(), raw);
   cv::Mat mask;
+  background::CleanupWorkspace workspace;  // as the workbench keeps one from frame to frame
   for (auto _ : state) {
     state.PauseTiming();
     raw.copyTo(mask);
     state.ResumeTiming();
-    background::cleanForegroundMask(mask, 1, 4.0f, nullptr, nullptr, nullptr);
+    background::cleanForegroundMask(mask, background::CleanupOptions{}, workspace);
     benchmark::DoNotOptimize(mask.data);
   }
   state.counters["rawForeground"] = cv::countNonZero(raw);

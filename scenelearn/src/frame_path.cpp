@@ -1,6 +1,5 @@
 #include "scenelearn/frame_path.hpp"
 
-#include "background/mask_cleanup.hpp"
 #include "suite/row_stripes.hpp"
 
 #include <opencv2/imgproc.hpp>
@@ -11,10 +10,14 @@ namespace scenelearn {
 
 namespace {
 
-// Arguments of the cleanup: polygon approximation, perimeter limit
-// (width + height) / 4.
-constexpr int kApproxPolygon = 1;
-constexpr float kPerimeterScale = 4.0f;
+// The cleanup: polygon approximation, perimeter limit (width + height) / 4,
+// no statistics.
+background::CleanupOptions cleanupOptions() {
+  background::CleanupOptions options;
+  options.approxPolygon = true;
+  options.perimeterScale = 4.0f;
+  return options;
+}
 
 // The codebook test is seenLow - lowSide <= p <= seenHigh + highSide with
 // every byte in 0..255, so a side of 255 or more always holds and one of -256
@@ -100,9 +103,9 @@ void FramePath::segment(const cv::Mat& frame) {
 
   // Both raw masks cleaned into their copies in one go, so that the two
   // cleanups share the threads.
-  const background::CleanupJob jobs[] = {{&images_.maskAvg, &images_.maskAvgClean},
-                                         {&images_.maskCodeBook, &images_.maskCodeBookClean}};
-  background::cleanForegroundMasks(jobs, 2, kApproxPolygon, kPerimeterScale);
+  background::cleanForegroundMasks(
+      {{&images_.maskAvg, &images_.maskAvgClean}, {&images_.maskCodeBook, &images_.maskCodeBookClean}},
+      cleanupOptions(), cleanup_);
 }
 
 void FramePath::release() {

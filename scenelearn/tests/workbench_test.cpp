@@ -146,7 +146,7 @@ Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int
   Masks out;
   average.foreground(frames[index], out.avg);
   out.avgClean = out.avg.clone();
-  background::cleanForegroundMask(out.avgClean, 1, 4.0f, nullptr, nullptr, nullptr);
+  background::cleanForegroundMask(out.avgClean, background::CleanupOptions{});
   const cv::Mat yuv = toYuv(frames[index]);
   out.codeBook.create(size, CV_8UC1);
   for (int y = 0; y < size.height; ++y) {
@@ -157,7 +157,7 @@ Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int
     }
   }
   out.codeBookClean = out.codeBook.clone();
-  background::cleanForegroundMask(out.codeBookClean, 1, 4.0f, nullptr, nullptr, nullptr);
+  background::cleanForegroundMask(out.codeBookClean, background::CleanupOptions{});
   return out;
 }
 
