@@ -152,8 +152,8 @@ Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int
   for (int y = 0; y < size.height; ++y) {
     for (int x = 0; x < size.width; ++x) {
       out.codeBook.at<uchar>(y, x) = scenelearn::cbForeground(
-          yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], 3, m.lowSide.data(),
-          m.highSide.data());
+          yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], 3,
+          scenelearn::CodeBookSides{m.lowSide, m.highSide});
     }
   }
   out.codeBookClean = out.codeBook.clone();
