@@ -248,11 +248,6 @@ const CorpusCase kCases[] = {
     {"VisageFindIgnoresArguments", "VisageFind", {kManyArguments}, kWaits, 0, "", "vf-none"},
 };
 
-// Lines the offscreen platform itself writes; a real display has none.
-const char* const kPlatformLines[] = {
-    "This plugin does not support propagateSizeHints()",
-};
-
 // ---------------------------------------------------------------- the corpus
 
 const char* const kCascadeName = "haarcascade_frontalface_alt2.xml";
@@ -483,15 +478,20 @@ std::vector<std::string> expandedArguments(const std::vector<std::string>& args)
   return out;
 }
 
-// Lines of standard error that are neither empty nor the platform's own.
-std::vector<std::string> foreignLines(const std::string& err) {
+// The offscreen platform's note about size hints. The console programs'
+// shared start-up drops it; VisageFind starts its toolkit on its own and
+// still writes it for its dialogs.
+const char* const kSizeHintsNote = "This plugin does not support propagateSizeHints()";
+
+// Lines of standard error that are neither empty nor, for VisageFind, the
+// platform's note.
+std::vector<std::string> foreignLines(const std::string& err, const std::string& program) {
   std::vector<std::string> lines;
   std::istringstream in(err);
   std::string line;
   while (std::getline(in, line)) {
-    bool platform = line.empty();
-    for (const char* known : kPlatformLines) platform = platform || line == known;
-    if (!platform) lines.push_back(line);
+    const bool platform = program == "VisageFind" && line == kSizeHintsNote;
+    if (!line.empty() && !platform) lines.push_back(line);
   }
   return lines;
 }
@@ -588,7 +588,7 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
                                            << shortened(out) << "\nexpected it to begin:\n"
                                            << c.output;
   }
-  EXPECT_EQ(foreignLines(run.standardError()), std::vector<std::string>())
+  EXPECT_EQ(foreignLines(run.standardError(), c.program), std::vector<std::string>())
       << "standard error:\n" << shortened(run.standardError());
 }
 
