@@ -33,7 +33,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <poll.h>
 #include <sstream>
@@ -42,12 +41,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -464,141 +460,6 @@ void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// One run of a real binary with standard output and standard error kept
-// apart (the runner of the window tests interleaves them).
-class SeparateStreamsRun {
- public:
-  SeparateStreamsRun(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
-                     const std::vector<std::string>& extraEnv) {
-    // Everything the child needs is built before the fork.
-    std::vector<std::string> argStore{program};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      bool replaced = false;
-      for (const std::string& extra : extraEnv) {
-        replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
-      }
-      if (!replaced) envStore.push_back(entry);
-    }
-    envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp;
-    for (std::string& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      const int devNull = open("/dev/null", O_RDONLY);
-      if (devNull >= 0) dup2(devNull, STDIN_FILENO);
-      setpgid(0, 0);
-      signal(SIGPIPE, SIG_DFL);  // the test ignores it; the program must not inherit that
-      if (chdir(workdir.c_str()) != 0) _exit(127);
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    reader_ = std::thread([this, o = out[0], e = err[0]] { readLoop(o, e); });
-  }
-
-  ~SeparateStreamsRun() {
-    stop();
-    if (reader_.joinable()) reader_.join();
-  }
-  SeparateStreamsRun(const SeparateStreamsRun&) = delete;
-  SeparateStreamsRun& operator=(const SeparateStreamsRun&) = delete;
-
-  int pid() const { return pid_; }
-
-  bool running() {
-    if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
-    return !reaped_;
-  }
-
-  // Waits up to `seconds` for the exit; false (and the program killed) when
-  // it is still running then.
-  bool waitForExit(double seconds) {
-    const auto start = Clock::now();
-    while (running() && secondsSince(start) < seconds) pause(20);
-    if (running()) {
-      stop();
-      return false;
-    }
-    // A helper the program started (the library's plug-in scanner) must not
-    // keep the output pipes open.
-    kill(-pid_, SIGKILL);
-    if (reader_.joinable()) reader_.join();
-    return true;
-  }
-
-  void stop() {
-    if (reaped_) return;
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status_, 0);
-    reaped_ = true;
-    killed_ = true;
-  }
-
-  // "exit status N" or "killed by signal N" (a crash, or the test's kill).
-  std::string ending() const {
-    if (WIFEXITED(status_)) return "exit status " + std::to_string(WEXITSTATUS(status_));
-    if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
-    return "still running";
-  }
-  bool exitedWith(int status) const { return reaped_ && !killed_ && WIFEXITED(status_) && WEXITSTATUS(status_) == status; }
-
-  std::string out() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return out_;
-  }
-  std::string err() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return err_;
-  }
-
- private:
-  void readLoop(int outFd, int errFd) {
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    std::string* targets[2] = {&out_, &err_};
-    int open = 2;
-    char buffer[4096];
-    while (open > 0) {
-      if (poll(fds, 2, 200) < 0 && errno != EINTR) break;
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          targets[i]->append(buffer, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-          close(fds[i].fd);
-          fds[i].fd = -1;
-          --open;
-        }
-      }
-    }
-  }
-
-  int pid_ = -1;
-  bool reaped_ = false;
-  bool killed_ = false;
-  int status_ = 0;
-  std::thread reader_;
-  mutable std::mutex mutex_;
-  std::string out_;
-  std::string err_;
-};
-
 // Writes one file into a named pipe once a reader has opened it, as
 // `cat file > pipe` does, without ever blocking the test: the open is
 // retried while there is no reader, and the writes wait in short polls.
@@ -676,10 +537,10 @@ constexpr double kTimeLimitSeconds = 90.0;
 // polls every few milliseconds). Quiet is a courtesy for slow machines, not
 // a condition: after a few seconds of work the check goes on regardless.
 // Returns what is wrong, or "" once the program is waiting.
-std::string awaitKeyWait(SeparateStreamsRun& run, const std::string& output) {
+std::string awaitKeyWait(testkit::ProgramRun& run, const std::string& output) {
   const auto start = Clock::now();
-  while (!(startsWith(run.out(), output) && hasWindows(run.pid()))) {
-    if (!run.running()) return "ended (" + run.ending() + ") instead of waiting for a key";
+  while (!(startsWith(run.standardOutput(), output) && hasWindows(run.pid()))) {
+    if (!run.running()) return "ended (" + run.wait(0).ending() + ") instead of waiting for a key";
     if (secondsSince(start) > kTimeLimitSeconds) return "neither printed its lines nor showed a window in time";
     pause(50);
   }
@@ -693,7 +554,7 @@ std::string awaitKeyWait(SeparateStreamsRun& run, const std::string& output) {
     before = now;
   }
   pause(300);
-  if (!run.running()) return "ended (" + run.ending() + ") instead of waiting for a key";
+  if (!run.running()) return "ended (" + run.wait(0).ending() + ") instead of waiting for a key";
   return "";
 }
 
@@ -783,18 +644,24 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
   }
   if (isFifo(workdir + "/" + kCascadeName)) unwrittenPipes.push_back(workdir + "/" + kCascadeName);
 
-  SeparateStreamsRun run(testkit::programPath(c.program), expandedArguments(c.args), workdir,
-                         {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + corpus_->file("runtime")});
+  testkit::ProgramOptions options;
+  options.workdir = workdir;
+  options.env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + corpus_->file("runtime")};
+  options.separateStreams = true;
+  testkit::ProgramRun run(testkit::programPath(c.program), expandedArguments(c.args), options);
 
   if (c.ending == Ending::Exits) {
-    ASSERT_TRUE(run.waitForExit(kTimeLimitSeconds))
-        << "still running after " << kTimeLimitSeconds << " s; output:\n" << shortened(run.out())
-        << "\nstandard error:\n" << shortened(run.err());
-    EXPECT_TRUE(run.exitedWith(c.status)) << run.ending() << ", expected exit status " << c.status
-                                          << "; standard error:\n" << shortened(run.err());
+    const testkit::ProgramResult result = run.wait(kTimeLimitSeconds);
+    ASSERT_FALSE(result.timedOut) << "still running after " << kTimeLimitSeconds << " s; output:\n"
+                                  << shortened(result.standardOutput) << "\nstandard error:\n"
+                                  << shortened(result.standardError);
+    EXPECT_TRUE(result.exited && result.status == c.status)
+        << result.ending() << ", expected exit status " << c.status << "; standard error:\n"
+        << shortened(result.standardError);
   } else {
     const std::string problem = awaitKeyWait(run, c.output);
-    EXPECT_EQ(problem, "") << "output:\n" << shortened(run.out()) << "\nstandard error:\n" << shortened(run.err());
+    EXPECT_EQ(problem, "") << "output:\n" << shortened(run.standardOutput()) << "\nstandard error:\n"
+                           << shortened(run.standardError());
     for (const std::string& pipePath : unwrittenPipes) {
       EXPECT_FALSE(pipeHasReader(pipePath)) << "the program opened the pipe " << pipePath;
     }
@@ -802,7 +669,7 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
   }
   writer.reset();
 
-  const std::string out = run.out();
+  const std::string out = run.standardOutput();
   if (*c.output == '\0') {
     EXPECT_EQ(shortened(out), "") << "the program should print nothing";
   } else {
@@ -815,17 +682,17 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
   for (std::string line; std::getline(expected, line);) own.push_back(line);
   std::vector<std::string> foreign;
   std::vector<bool> seen(own.size(), false);
-  for (const std::string& line : foreignLines(run.err())) {
+  for (const std::string& line : foreignLines(run.standardError())) {
     bool ours = false;
     for (size_t i = 0; i < own.size() && !ours; ++i) {
       if (startsWith(line, own[i])) ours = seen[i] = true;
     }
     if (!ours) foreign.push_back(line);
   }
-  EXPECT_EQ(foreign, std::vector<std::string>()) << "standard error:\n" << shortened(run.err());
+  EXPECT_EQ(foreign, std::vector<std::string>()) << "standard error:\n" << shortened(run.standardError());
   for (size_t i = 0; i < own.size(); ++i) {
     EXPECT_TRUE(seen[i]) << "standard error lacks the line beginning: " << own[i] << "\nstandard error:\n"
-                         << shortened(run.err());
+                         << shortened(run.standardError());
   }
 }
 
