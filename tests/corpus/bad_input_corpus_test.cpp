@@ -250,11 +250,38 @@ const CorpusCase kCases[] = {
     {"VisageFindCascadeFolder", "VisageFind", {}, kWaits, 0, "", "vf-folder"},
     {"VisageFindCascadePipe", "VisageFind", {}, kWaits, 0, "", "vf-pipe"},
     {"VisageFindIgnoresArguments", "VisageFind", {kManyArguments}, kWaits, 0, "", "vf-none"},
+
+    // makeclip: a bad argument is named on standard error (status 2), a
+    // write that fails leaves nothing and ends with status 1; never a
+    // library's line, never an abort or a huge allocation.
+    {"MakeclipFramesNotANumber", "makeclip", {"made.avi", "--frames", "abc"}, kExits, 2, ""},
+    {"MakeclipSizeOverflowingAnInt", "makeclip", {"made.avi", "--size", "46342x46342"}, kExits, 2, ""},
+    {"MakeclipSizeHuge", "makeclip", {"made.avi", "--size", "100000x100000"}, kExits, 2, ""},
+    {"MakeclipObjectsHuge", "makeclip", {"made.avi", "--objects", "2147483647"}, kExits, 2, ""},
+    {"MakeclipPictureName", "makeclip", {"made.png", "--frames", "3"}, kExits, 2, ""},
+    {"MakeclipQuickTimeName", "makeclip", {"made.mov", "--frames", "3"}, kExits, 2, ""},
+    {"MakeclipSequenceFolderNotEmpty", "makeclip", {"--sequence", "vf-cascade", "--frames", "31"}, kExits, 2, ""},
+    {"MakeclipPastTheFileSizeLimit", "/bin/bash",
+     {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "made.avi",
+      "--frames", "40"},
+     kExits, 1, ""},
+    {"MakeclipSequencePastTheFileSizeLimit", "/bin/bash",
+     {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "--sequence",
+      "made-seq", "--frames", "31"},
+     kExits, 1, ""},
+    {"MakeclipSmallClip", "makeclip", {"made.mkv", "--frames", "3", "--size", "64x48", "--codec", "MJPG"}, kExits, 0,
+     "makeclip: wrote made.mkv: 3 frames of 64x48, MJPG, "},
 };
 
 // Lines the offscreen platform itself writes; a real display has none.
 const char* const kPlatformLines[] = {
     "This plugin does not support propagateSizeHints()",
+};
+
+// The beginnings of the lines the suite's tools write on standard error in
+// their own words: each names itself first.
+const char* const kOwnLineStarts[] = {
+    "makeclip: ",
 };
 
 // ---------------------------------------------------------------- the corpus
@@ -630,6 +657,7 @@ std::vector<std::string> foreignLines(const std::string& err) {
   while (std::getline(in, line)) {
     bool platform = line.empty();
     for (const char* known : kPlatformLines) platform = platform || line == known;
+    for (const char* own : kOwnLineStarts) platform = platform || startsWith(line, own);
     if (!platform) lines.push_back(line);
   }
   return lines;
@@ -694,7 +722,10 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
   }
   if (isFifo(workdir + "/" + kCascadeName)) unwrittenPipes.push_back(workdir + "/" + kCascadeName);
 
-  SeparateStreamsRun run(testkit::programPath(c.program), expandedArguments(c.args), workdir,
+  // A row that needs a shell (a resource limit set before the program
+  // starts) names it by its full path.
+  const std::string program = c.program[0] == '/' ? std::string(c.program) : testkit::programPath(c.program);
+  SeparateStreamsRun run(program, expandedArguments(c.args), workdir,
                          {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + corpus_->file("runtime")});
 
   if (c.ending == Ending::Exits) {
