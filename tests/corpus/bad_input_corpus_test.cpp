@@ -296,6 +296,33 @@ const CorpusCase kCases[] = {
     {"ScenescoreStrayJpegBesidePngs", "scenescore", {"1", "30", "seq-stray-jpeg"}, kExits, 2, "", "", kNoFeed, -1,
      "scenescore: seq-stray-jpeg/input: pictures of two types, in000001.jpg and in000001.png; a sequence is all "
      ".jpg or all .png"},
+
+    // makeclip: a bad argument is named on standard error (status 2), a
+    // write that fails leaves nothing and ends with status 1; never a
+    // library's line, never an abort or a huge allocation.
+    {"MakeclipFramesNotANumber", "makeclip", {"made.avi", "--frames", "abc"}, kExits, 2, ""},
+    {"MakeclipSizeOverflowingAnInt", "makeclip", {"made.avi", "--size", "46342x46342"}, kExits, 2, ""},
+    {"MakeclipSizeHuge", "makeclip", {"made.avi", "--size", "100000x100000"}, kExits, 2, ""},
+    {"MakeclipObjectsHuge", "makeclip", {"made.avi", "--objects", "2147483647"}, kExits, 2, ""},
+    {"MakeclipPictureName", "makeclip", {"made.png", "--frames", "3"}, kExits, 2, ""},
+    {"MakeclipQuickTimeName", "makeclip", {"made.mov", "--frames", "3"}, kExits, 2, ""},
+    {"MakeclipSequenceFolderNotEmpty", "makeclip", {"--sequence", "vf-cascade", "--frames", "31"}, kExits, 2, ""},
+    {"MakeclipPastTheFileSizeLimit", "/bin/bash",
+     {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "made.avi",
+      "--frames", "40"},
+     kExits, 1, ""},
+    {"MakeclipSequencePastTheFileSizeLimit", "/bin/bash",
+     {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "--sequence",
+      "made-seq", "--frames", "31"},
+     kExits, 1, ""},
+    {"MakeclipSmallClip", "makeclip", {"made.mkv", "--frames", "3", "--size", "64x48", "--codec", "MJPG"}, kExits, 0,
+     "makeclip: wrote made.mkv: 3 frames of 64x48, MJPG, "},
+};
+
+// The beginnings of the lines the suite's tools write on standard error in
+// their own words: each names itself first.
+const char* const kOwnLineStarts[] = {
+    "makeclip: ",
 };
 
 // ---------------------------------------------------------------- the corpus
@@ -579,8 +606,9 @@ std::vector<std::string> foreignLines(const std::string& err, const std::string&
   std::istringstream in(err);
   std::string line;
   while (std::getline(in, line)) {
-    const bool platform = program == "VisageFind" && line == kSizeHintsNote;
-    if (!line.empty() && !platform) lines.push_back(line);
+    bool platform = line.empty() || (program == "VisageFind" && line == kSizeHintsNote);
+    for (const char* own : kOwnLineStarts) platform = platform || startsWith(line, own);
+    if (!platform) lines.push_back(line);
   }
   return lines;
 }
@@ -644,11 +672,14 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
   }
   if (isFifo(workdir + "/" + kCascadeName)) unwrittenPipes.push_back(workdir + "/" + kCascadeName);
 
+  // A row that needs a shell (a resource limit set before the program
+  // starts) names it by its full path.
+  const std::string program = c.program[0] == '/' ? std::string(c.program) : testkit::programPath(c.program);
   testkit::ProgramOptions options;
   options.workdir = workdir;
   options.env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + corpus_->file("runtime")};
   options.separateStreams = true;
-  testkit::ProgramRun run(testkit::programPath(c.program), expandedArguments(c.args), options);
+  testkit::ProgramRun run(program, expandedArguments(c.args), options);
 
   if (c.ending == Ending::Exits) {
     const testkit::ProgramResult result = run.wait(kTimeLimitSeconds);
