@@ -134,26 +134,38 @@ void gradientRow(const float* up, const float* mid, const float* down, int width
   const cv::v_uint8x16 one = cv::v_setall_u8(1);
   const cv::v_float32x4 epsilon = cv::v_setall_f32(kGradientEpsilon);
   const cv::v_float32x4 lo = cv::v_setall_f32(minDelta), hi = cv::v_setall_f32(maxDelta);
-  auto validity = [&](int at) {
+  // The neighbourhood's spread decides first: most of a history is still
+  // (spread 0) or long gone, and there neither derivative is needed.
+  auto inRangeAt = [&](int at) {
     const cv::v_float32x4 ul = cv::v_load(up + at - 1), uc = cv::v_load(up + at), ur = cv::v_load(up + at + 1);
     const cv::v_float32x4 ml = cv::v_load(mid + at - 1), mc = cv::v_load(mid + at), mr = cv::v_load(mid + at + 1);
     const cv::v_float32x4 dl = cv::v_load(down + at - 1), dc = cv::v_load(down + at), dr = cv::v_load(down + at + 1);
-    const cv::v_float32x4 dx = ((ur - ul) + (dr - dl)) + (mr - ml) * two;
-    const cv::v_float32x4 dy = ((dl + dr) + dc * two) - ((ul + ur) + uc * two);
     const cv::v_float32x4 most = cv::v_max(cv::v_max(cv::v_max(ul, uc), cv::v_max(ur, ml)),
                                            cv::v_max(cv::v_max(mc, mr), cv::v_max(cv::v_max(dl, dc), dr)));
     const cv::v_float32x4 least = cv::v_min(cv::v_min(cv::v_min(ul, uc), cv::v_min(ur, ml)),
                                             cv::v_min(cv::v_min(mc, mr), cv::v_min(cv::v_min(dl, dc), dr)));
     const cv::v_float32x4 spread = most - least;
+    return (spread >= lo) & (spread <= hi);
+  };
+  auto validity = [&](int at, const cv::v_float32x4& inRange) {
+    const cv::v_float32x4 ul = cv::v_load(up + at - 1), uc = cv::v_load(up + at), ur = cv::v_load(up + at + 1);
+    const cv::v_float32x4 ml = cv::v_load(mid + at - 1), mr = cv::v_load(mid + at + 1);
+    const cv::v_float32x4 dl = cv::v_load(down + at - 1), dc = cv::v_load(down + at), dr = cv::v_load(down + at + 1);
+    const cv::v_float32x4 dx = ((ur - ul) + (dr - dl)) + (mr - ml) * two;
+    const cv::v_float32x4 dy = ((dl + dr) + dc * two) - ((ul + ur) + uc * two);
     cv::v_store(dxRow + at, dx);
     cv::v_store(dyRow + at, dy);
     const cv::v_float32x4 tiny = (cv::v_abs(dx) < epsilon) & (cv::v_abs(dy) < epsilon);
-    const cv::v_float32x4 inRange = (spread >= lo) & (spread <= hi);
     return cv::v_reinterpret_as_s32(inRange & ~tiny);
   };
   for (; x + 16 <= fastEnd; x += 16) {
-    const cv::v_int16x8 a = cv::v_pack(validity(x), validity(x + 4));
-    const cv::v_int16x8 b = cv::v_pack(validity(x + 8), validity(x + 12));
+    const cv::v_float32x4 r0 = inRangeAt(x), r1 = inRangeAt(x + 4), r2 = inRangeAt(x + 8), r3 = inRangeAt(x + 12);
+    if (!cv::v_check_any(cv::v_reinterpret_as_s32((r0 | r1) | (r2 | r3)))) {
+      std::memset(mask + x, 0, 16);
+      continue;
+    }
+    const cv::v_int16x8 a = cv::v_pack(validity(x, r0), validity(x + 4, r1));
+    const cv::v_int16x8 b = cv::v_pack(validity(x + 8, r2), validity(x + 12, r3));
     cv::v_store(mask + x, cv::v_reinterpret_as_u8(cv::v_pack(a, b)) & one);
   }
 #endif
