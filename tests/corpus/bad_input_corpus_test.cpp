@@ -14,6 +14,7 @@
 
 #include "clipgen/clipgen.hpp"
 #include "testkit/images.hpp"
+#include "testkit/pictures.hpp"
 #include "testkit/program_run.hpp"
 #include "testkit/temp_dir.hpp"
 
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -82,6 +84,10 @@ struct CorpusCase {
   // A camera the row counts on being absent (-1: none); the row is skipped
   // on a machine that has it.
   int absentCamera = -1;
+  // The program's own lines on standard error, one per line of this text,
+  // each matched as the start of its line ("" none). scenescore reports
+  // bad input there.
+  const char* errors = "";
 };
 
 void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.name; }
@@ -246,6 +252,77 @@ const CorpusCase kCases[] = {
     {"VisageFindCascadeFolder", "VisageFind", {}, kWaits, 0, "", "vf-folder"},
     {"VisageFindCascadePipe", "VisageFind", {}, kWaits, 0, "", "vf-pipe"},
     {"VisageFindIgnoresArguments", "VisageFind", {kManyArguments}, kWaits, 0, "", "vf-none"},
+
+    // Hostile files and names met since: FFmpeg's voice on a mistyped
+    // picture-sequence pattern, a sequence whose pictures change size,
+    // headers claiming far more pixels than their bytes hold, a large
+    // picture that fits, and scenescore's sequences with files that are
+    // not what they should be.
+    {"StillmodelMistypedPattern", "stillmodel", {"nofile%06d.png"}, kExits, 0, ""},
+    {"TrailsenseMistypedPattern", "trailsense", {"nofile%06d.png"}, kExits, 0, kTrailFailed},
+    {"ScenelearnMistypedPattern", "scenelearn", {"1", "30", "nofile%06d.png"}, kExits, 255,
+     "Capture from file nofile%06d.png\nCouldn't open nofile%06d.png\n"},
+    {"StillmodelSequenceChangesSize", "stillmodel", {"resized/f%06d.png"}, kExits, 0,
+     "Frame size changed from 64x48 to 32x24; stopping\n"},
+    {"TrailsenseSequenceChangesSize", "trailsense", {"resized/f%06d.png"}, kExits, 0, kTrailHelp},
+    {"ScenelearnSequenceChangesSize", "scenelearn", {"1", "2", "resized/f%06d.png"}, kExits, 0,
+     "Capture from file resized/f%06d.png\nstartcapture = 1\nendcapture = 2\n"},
+    {"HuepatchJpegClaimingMore", "huepatch", {"colour.png", "claims.jpg"}, kExits, 255,
+     "Patch = 0, type = 0\nError on reading image 2: claims.jpg\n"},
+    {"HuepatchPngClaimingMore", "huepatch", {"claims.png", "colour.png"}, kExits, 255,
+     "Patch = 0, type = 0\nError on reading image 1: claims.png\n"},
+    {"HuepatchLargePictureThatFits", "huepatch", {"large.png", "large.png"}, kWaits, 0, kHuePixel},
+    {"OverlaymixJpegClaimingMore", "overlaymix", {"claims.jpg", "colour.png", "0", "0", "8", "8", "1", "1"}, kExits,
+     0, ""},
+    {"OverlaymixBmpClaimingMore", "overlaymix", {"colour.png", "claims.bmp", "0", "0", "8", "8", "1", "1"}, kExits,
+     0, ""},
+    {"ScenescoreRangeFileIsAPipe", "scenescore", {"1", "30", "seq-range-pipe"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-range-pipe/temporalROI.txt: cannot be read (not a regular file)"},
+    {"ScenescoreRangeFileHugeAndSparse", "scenescore", {"1", "30", "seq-range-huge"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-range-huge/temporalROI.txt: malformed, expected two frame numbers"},
+    {"ScenescoreFrameClaimingMore", "scenescore", {"1", "30", "seq-frame-claims"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-frame-claims/input/in000033.png: cannot be read as a picture (its header claims 30000 x 30000"},
+    {"ScenescoreTruthClaimingMore", "scenescore", {"1", "30", "seq-truth-claims"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-truth-claims/groundtruth/gt000032.png: cannot be read as a picture (its header claims "
+     "30000 x 30000"},
+    {"ScenescoreTruthIsAFolder", "scenescore", {"1", "30", "seq-truth-folder"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-truth-folder/groundtruth/gt000032.png: not a regular file"},
+    {"ScenescoreRoiIsAPipe", "scenescore", {"1", "30", "seq-roi-pipe"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-roi-pipe/ROI.bmp: not a regular file"},
+    {"ScenescoreRoiLinkToNothing", "scenescore", {"1", "30", "seq-roi-dangling"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-roi-dangling/ROI.bmp: a link to nothing (gone.bmp)"},
+    {"ScenescoreGapInTheInput", "scenescore", {"1", "30", "seq-gap"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-gap/input/in000032.png: missing, a gap after frame 31 of the sequence"},
+    {"ScenescoreStrayJpegBesidePngs", "scenescore", {"1", "30", "seq-stray-jpeg"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-stray-jpeg/input: pictures of two types, in000001.jpg and in000001.png; a sequence is all "
+     ".jpg or all .png"},
+
+    // makeclip: a bad argument is named on standard error (status 2), a
+    // write that fails leaves nothing and ends with status 1; never a
+    // library's line, never an abort or a huge allocation.
+    {"MakeclipFramesNotANumber", "makeclip", {"made.avi", "--frames", "abc"}, kExits, 2, ""},
+    {"MakeclipSizeOverflowingAnInt", "makeclip", {"made.avi", "--size", "46342x46342"}, kExits, 2, ""},
+    {"MakeclipSizeHuge", "makeclip", {"made.avi", "--size", "100000x100000"}, kExits, 2, ""},
+    {"MakeclipObjectsHuge", "makeclip", {"made.avi", "--objects", "2147483647"}, kExits, 2, ""},
+    {"MakeclipPictureName", "makeclip", {"made.png", "--frames", "3"}, kExits, 2, ""},
+    {"MakeclipQuickTimeName", "makeclip", {"made.mov", "--frames", "3"}, kExits, 2, ""},
+    {"MakeclipSequenceFolderNotEmpty", "makeclip", {"--sequence", "vf-cascade", "--frames", "31"}, kExits, 2, ""},
+    {"MakeclipPastTheFileSizeLimit", "/bin/bash",
+     {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "made.avi",
+      "--frames", "40"},
+     kExits, 1, ""},
+    {"MakeclipSequencePastTheFileSizeLimit", "/bin/bash",
+     {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "--sequence",
+      "made-seq", "--frames", "31"},
+     kExits, 1, ""},
+    {"MakeclipSmallClip", "makeclip", {"made.mkv", "--frames", "3", "--size", "64x48", "--codec", "MJPG"}, kExits, 0,
+     "makeclip: wrote made.mkv: 3 frames of 64x48, MJPG, "},
+};
+
+// The beginnings of the lines the suite's tools write on standard error in
+// their own words: each names itself first.
+const char* const kOwnLineStarts[] = {
+    "makeclip: ",
 };
 
 // ---------------------------------------------------------------- the corpus
@@ -354,6 +431,45 @@ void writeCorpus(const testkit::TempDir& dir) {
   writeCut(cascade, dir.file(std::string("vf-cut/") + kCascadeName), 0.3);
   fs::create_directory(dir.file(std::string("vf-folder/") + kCascadeName));
   makeFifo(dir.file(std::string("vf-pipe/") + kCascadeName));
+
+  // Pictures whose headers claim 30000 x 30000 pixels in a few hundred
+  // bytes, and a large picture that is what it claims.
+  for (const char* name : {"claims.png", "claims.jpg", "claims.bmp"}) {
+    testkit::writePictureClaiming(dir.file(name), cv::Size(30000, 30000));
+  }
+  testkit::writePicture(dir.file("large.png"), testkit::colourfulPicture(cv::Size(3000, 2000), 8));
+
+  // A picture sequence whose fourth picture is smaller.
+  fs::create_directory(dir.file("resized"));
+  for (int i = 1; i <= 6; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "resized/f%06d.png", i);
+    testkit::writePicture(dir.file(name), testkit::colourfulPicture(i < 4 ? cv::Size(64, 48) : cv::Size(32, 24), 9));
+  }
+
+  // scenescore's sequences, each a copy of one good sequence with one fault.
+  clipgen::ClipSettings sequence;
+  sequence.width = 32;
+  sequence.height = 24;
+  sequence.frames = 34;
+  sequence.seed = 12;
+  std::string error;
+  if (!clipgen::writeSequence(dir.file("seq"), sequence, error)) throw std::runtime_error(error);
+  const auto faulty = [&](const std::string& name) {
+    fs::copy(dir.file("seq"), dir.file(name), fs::copy_options::recursive);
+    return dir.file(name);
+  };
+  fs::remove(faulty("seq-range-pipe") + "/temporalROI.txt");
+  makeFifo(dir.file("seq-range-pipe/temporalROI.txt"));
+  fs::resize_file(faulty("seq-range-huge") + "/temporalROI.txt", 2ull << 30);
+  testkit::writePictureClaiming(faulty("seq-frame-claims") + "/input/in000033.png", cv::Size(30000, 30000));
+  testkit::writePictureClaiming(faulty("seq-truth-claims") + "/groundtruth/gt000032.png", cv::Size(30000, 30000));
+  fs::remove(faulty("seq-truth-folder") + "/groundtruth/gt000032.png");
+  fs::create_directory(dir.file("seq-truth-folder/groundtruth/gt000032.png"));
+  makeFifo(faulty("seq-roi-pipe") + "/ROI.bmp");
+  fs::create_symlink("gone.bmp", faulty("seq-roi-dangling") + "/ROI.bmp");
+  fs::remove(faulty("seq-gap") + "/input/in000032.png");
+  testkit::writePicture(faulty("seq-stray-jpeg") + "/input/in000001.jpg", cv::Mat::zeros(24, 32, CV_8UC3));
 
   // A private runtime folder for Qt, which complains when it has none.
   fs::create_directory(dir.file("runtime"));
@@ -490,8 +606,9 @@ std::vector<std::string> foreignLines(const std::string& err, const std::string&
   std::istringstream in(err);
   std::string line;
   while (std::getline(in, line)) {
-    const bool platform = program == "VisageFind" && line == kSizeHintsNote;
-    if (!line.empty() && !platform) lines.push_back(line);
+    bool platform = line.empty() || (program == "VisageFind" && line == kSizeHintsNote);
+    for (const char* own : kOwnLineStarts) platform = platform || startsWith(line, own);
+    if (!platform) lines.push_back(line);
   }
   return lines;
 }
@@ -555,11 +672,14 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
   }
   if (isFifo(workdir + "/" + kCascadeName)) unwrittenPipes.push_back(workdir + "/" + kCascadeName);
 
+  // A row that needs a shell (a resource limit set before the program
+  // starts) names it by its full path.
+  const std::string program = c.program[0] == '/' ? std::string(c.program) : testkit::programPath(c.program);
   testkit::ProgramOptions options;
   options.workdir = workdir;
   options.env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + corpus_->file("runtime")};
   options.separateStreams = true;
-  testkit::ProgramRun run(testkit::programPath(c.program), expandedArguments(c.args), options);
+  testkit::ProgramRun run(program, expandedArguments(c.args), options);
 
   if (c.ending == Ending::Exits) {
     const testkit::ProgramResult result = run.wait(kTimeLimitSeconds);
@@ -588,8 +708,23 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
                                            << shortened(out) << "\nexpected it to begin:\n"
                                            << c.output;
   }
-  EXPECT_EQ(foreignLines(run.standardError(), c.program), std::vector<std::string>())
-      << "standard error:\n" << shortened(run.standardError());
+  std::vector<std::string> own;
+  std::istringstream expected(c.errors);
+  for (std::string line; std::getline(expected, line);) own.push_back(line);
+  std::vector<std::string> foreign;
+  std::vector<bool> seen(own.size(), false);
+  for (const std::string& line : foreignLines(run.standardError(), c.program)) {
+    bool ours = false;
+    for (size_t i = 0; i < own.size() && !ours; ++i) {
+      if (startsWith(line, own[i])) ours = seen[i] = true;
+    }
+    if (!ours) foreign.push_back(line);
+  }
+  EXPECT_EQ(foreign, std::vector<std::string>()) << "standard error:\n" << shortened(run.standardError());
+  for (size_t i = 0; i < own.size(); ++i) {
+    EXPECT_TRUE(seen[i]) << "standard error lacks the line beginning: " << own[i] << "\nstandard error:\n"
+                         << shortened(run.standardError());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BadInputCorpus, ::testing::ValuesIn(kCases),
