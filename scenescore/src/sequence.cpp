@@ -89,7 +89,7 @@ cv::Mat readPicture(const std::string& path, int flags) {
   // before any of it is allocated.
   const std::optional<cv::Size> claimed = suite::claimedPictureSize(path);
   if (claimed && static_cast<double>(claimed->area()) <= static_cast<double>(1 << 30)) {
-    if (const auto reason = suite::pictureTooLargeToDecode(path)) {
+    if (const auto reason = suite::pictureTooLargeToDecode(path, suite::availableMemory())) {
       throw BadInput(path + ": cannot be read as a picture (" + *reason + ")");
     }
   }

@@ -262,6 +262,8 @@ const CorpusCase kCases[] = {
     {"TrailsenseMistypedPattern", "trailsense", {"nofile%06d.png"}, kExits, 0, kTrailFailed},
     {"ScenelearnMistypedPattern", "scenelearn", {"1", "30", "nofile%06d.png"}, kExits, 255,
      "Capture from file nofile%06d.png\nCouldn't open nofile%06d.png\n"},
+    {"StillmodelDamagedMjpegClip", "stillmodel", {"damaged-mjpg.avi"}, kExits, 0, ""},
+    {"TrailsenseDamagedMjpegClip", "trailsense", {"damaged-mjpg.avi"}, kExits, 0, kTrailHelp},
     {"StillmodelSequenceChangesSize", "stillmodel", {"resized/f%06d.png"}, kExits, 0,
      "Frame size changed from 64x48 to 32x24; stopping\n"},
     {"TrailsenseSequenceChangesSize", "trailsense", {"resized/f%06d.png"}, kExits, 0, kTrailHelp},
@@ -438,6 +440,30 @@ void writeCorpus(const testkit::TempDir& dir) {
     testkit::writePictureClaiming(dir.file(name), cv::Size(30000, 30000));
   }
   testkit::writePicture(dir.file("large.png"), testkit::colourfulPicture(cv::Size(3000, 2000), 8));
+
+  // A motion-JPEG clip with stretches of its frames overwritten: FFmpeg's
+  // decoder complains about every damaged frame ("[mjpeg @ 0x...] error
+  // count: 70"), the programs play on.
+  {
+    clipgen::ClipSettings mjpeg;
+    mjpeg.frames = 110;
+    mjpeg.width = 64;
+    mjpeg.height = 48;
+    mjpeg.seed = 13;
+    mjpeg.objects = 2;
+    mjpeg.codec = "MJPG";
+    if (!clipgen::writeClip(dir.file("mjpg.avi"), mjpeg)) throw std::runtime_error("could not write mjpg.avi");
+    std::vector<char> bytes = fileBytes(dir.file("mjpg.avi"));
+    unsigned state = 7;
+    for (size_t k = 2; k < 22; ++k) {
+      const size_t start = bytes.size() * k / 25;
+      for (size_t i = start; i < start + 300 && i < bytes.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(state >> 16);
+      }
+    }
+    writeBytes(dir.file("damaged-mjpg.avi"), bytes.data(), bytes.size());
+  }
 
   // A picture sequence whose fourth picture is smaller.
   fs::create_directory(dir.file("resized"));
