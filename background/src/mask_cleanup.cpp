@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -86,13 +88,35 @@ struct StripeScratch {
   std::vector<Word> first, second, third;
 };
 
+// The scratch of the stripes that run at the same time: a stripe takes one
+// and gives it back when done, so there are as many as ever ran at once
+// (one per thread at most), each keeping its buffers' size between calls.
+class ScratchPool {
+ public:
+  std::unique_ptr<StripeScratch> take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return std::make_unique<StripeScratch>();
+    std::unique_ptr<StripeScratch> scratch = std::move(free_.back());
+    free_.pop_back();
+    return scratch;
+  }
+  void give(std::unique_ptr<StripeScratch> scratch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(scratch));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<StripeScratch>> free_;
+};
+
 }  // namespace
 
 // Everything a call works in; kept between the calls of one workspace.
 struct CleanupWorkspace::State {
   std::vector<MaskWork> masks;  // only the first `maskCount` are valid
   int maskCount = 0;
-  std::vector<StripeScratch> stripes;                   // one per stripe of the whole-image passes
+  ScratchPool scratch;                                  // of the whole-image passes' stripes
   std::vector<std::pair<int, std::size_t>> pieceTasks;  // (mask, piece) of every piece of the call
   std::vector<Word> across;                             // the OR of a band's packed rows
   cv::Mat blob;                                        // one outline filled alone (all zero between uses)
@@ -112,31 +136,29 @@ using CleanupState = CleanupWorkspace::State;
 // Runs fn(work, rows, scratch) over horizontal stripes of every mask of the
 // call on the library's threads (cv::setNumThreads), the masks' rows laid
 // end to end so that the stripes of all masks share the threads; `scratch`
-// belongs to the stripe. Each stripe writes only its own rows.
+// is the stripe's alone while it runs. Each stripe writes only its own rows.
 template <typename Fn>
 void forEachStripe(CleanupState& s, Fn&& fn) {
   int total = 0;
   for (int m = 0; m < s.maskCount; ++m) total += s.masks[static_cast<std::size_t>(m)].pk.rows;
-  const int stripes = std::max(1, total / kRowsPerStripe);
-  if (s.stripes.size() < static_cast<std::size_t>(stripes)) s.stripes.resize(static_cast<std::size_t>(stripes));
-  cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
-    for (int i = range.start; i < range.end; ++i) {
-      const int top = static_cast<int>(static_cast<long long>(total) * i / stripes);
-      const int bottom = static_cast<int>(static_cast<long long>(total) * (i + 1) / stripes);
-      StripeScratch& scratch = s.stripes[static_cast<std::size_t>(i)];
-      int m = 0;
-      int first = 0;  // row of the whole where mask m starts
-      while (first + s.masks[static_cast<std::size_t>(m)].pk.rows <= top)
-        first += s.masks[static_cast<std::size_t>(m++)].pk.rows;
-      for (int y = top; y < bottom; ++m) {
-        MaskWork& work = s.masks[static_cast<std::size_t>(m)];
-        const int end = std::min(bottom, first + work.pk.rows);
-        fn(work, cv::Range(y - first, end - first), scratch);
-        y = end;
-        first += work.pk.rows;
-      }
-    }
-  });
+  cv::parallel_for_(
+      cv::Range(0, total),
+      [&](const cv::Range& stripe) {
+        std::unique_ptr<StripeScratch> scratch = s.scratch.take();
+        int m = 0;
+        int first = 0;  // row of the whole where mask m starts
+        while (first + s.masks[static_cast<std::size_t>(m)].pk.rows <= stripe.start)
+          first += s.masks[static_cast<std::size_t>(m++)].pk.rows;
+        for (int y = stripe.start; y < stripe.end; ++m) {
+          MaskWork& work = s.masks[static_cast<std::size_t>(m)];
+          const int end = std::min(stripe.end, first + work.pk.rows);
+          fn(work, cv::Range(y - first, end - first), *scratch);
+          y = end;
+          first += work.pk.rows;
+        }
+        s.scratch.give(std::move(scratch));
+      },
+      std::max(1, total / kRowsPerStripe));
 }
 
 // Bits of row p[0 .. cols): 1 for every nonzero byte.
