@@ -250,6 +250,9 @@ const CorpusCase kCases[] = {
     {"VisageFindCascadeFolder", "VisageFind", {}, kWaits, 0, "", "vf-folder"},
     {"VisageFindCascadePipe", "VisageFind", {}, kWaits, 0, "", "vf-pipe"},
     {"VisageFindIgnoresArguments", "VisageFind", {kManyArguments}, kWaits, 0, "", "vf-none"},
+    // A cascade whose first node names feature 99999999: refused (its box)
+    // before the library's detector would read far outside its features.
+    {"VisageFindCascadePlanted", "VisageFind", {}, kWaits, 0, "", "vf-planted"},
 };
 
 // Lines the offscreen platform itself writes; a real display has none.
@@ -354,7 +357,8 @@ void writeCorpus(const testkit::TempDir& dir) {
   // VisageFind's start folders, each with something else under the
   // cascade's name.
   const std::string cascade = testkit::programPath(kCascadeName);
-  for (const char* folder : {"vf-cascade", "vf-none", "vf-empty", "vf-text", "vf-cut", "vf-folder", "vf-pipe"}) {
+  for (const char* folder :
+       {"vf-cascade", "vf-none", "vf-empty", "vf-text", "vf-cut", "vf-folder", "vf-pipe", "vf-planted"}) {
     fs::create_directory(dir.file(folder));
   }
   fs::copy_file(cascade, dir.file(std::string("vf-cascade/") + kCascadeName));
@@ -363,6 +367,15 @@ void writeCorpus(const testkit::TempDir& dir) {
   writeCut(cascade, dir.file(std::string("vf-cut/") + kCascadeName), 0.3);
   fs::create_directory(dir.file(std::string("vf-folder/") + kCascadeName));
   makeFifo(dir.file(std::string("vf-pipe/") + kCascadeName));
+  {
+    const std::vector<char> bytes = fileBytes(cascade);
+    std::string xml(bytes.begin(), bytes.end());
+    const std::string firstNode = "<internalNodes>\n            0 1 0 ";
+    const auto at = xml.find(firstNode);
+    if (at == std::string::npos) throw std::runtime_error("the cascade has no first node to plant in");
+    xml.replace(at, firstNode.size(), "<internalNodes>\n            0 1 99999999 ");
+    writeBytes(dir.file(std::string("vf-planted/") + kCascadeName), xml.data(), xml.size());
+  }
 
   // A private runtime folder for Qt, which complains when it has none.
   fs::create_directory(dir.file("runtime"));
@@ -622,13 +635,14 @@ std::vector<std::string> expandedArguments(const std::vector<std::string>& args)
   return out;
 }
 
-// Lines of standard error that are neither empty nor the platform's own.
-std::vector<std::string> foreignLines(const std::string& err) {
+// Lines of standard error that are neither empty, nor the platform's own,
+// nor the program's own (which begin with its name).
+std::vector<std::string> foreignLines(const std::string& err, const std::string& program) {
   std::vector<std::string> lines;
   std::istringstream in(err);
   std::string line;
   while (std::getline(in, line)) {
-    bool platform = line.empty();
+    bool platform = line.empty() || startsWith(line, program + ": ");
     for (const char* known : kPlatformLines) platform = platform || line == known;
     if (!platform) lines.push_back(line);
   }
@@ -721,7 +735,7 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
                                            << shortened(out) << "\nexpected it to begin:\n"
                                            << c.output;
   }
-  EXPECT_EQ(foreignLines(run.err()), std::vector<std::string>()) << "standard error:\n" << shortened(run.err());
+  EXPECT_EQ(foreignLines(run.err(), c.program), std::vector<std::string>()) << "standard error:\n" << shortened(run.err());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BadInputCorpus, ::testing::ValuesIn(kCases),
