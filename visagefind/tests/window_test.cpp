@@ -273,6 +273,11 @@ TEST_F(DesktopTest, DialogsCarryTheirOwnTitlesTheAboutBoxIsCentredAndNothingIsWr
   EXPECT_EQ(shownTitle(dialog), "VisageFind");
   const std::optional<Geometry> dialogAt = managedGeometry(dialog);
   ASSERT_TRUE(dialogAt.has_value()) << "the window manager does not manage the dialog";
+  // A fixed size: the window manager allows no resizing or maximising.
+  const std::string actions = testkit::shellOutput("xprop -id " + dialog + " _NET_WM_ALLOWED_ACTIONS");
+  EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
+  EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
+  EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
 
   // The About box: a right click on the dialog's background, then the menu's item.
   ASSERT_TRUE(clickIn(dialog, 4, dialogAt->height - 4, 3));

@@ -85,7 +85,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   QPushButton* ok = makeButton(*this, r.controls[2], units, true);
   connect(ok, &QPushButton::clicked, this, [this] { done(IDOK); });
   ok->setFocus();
-  if (parent != nullptr) centreOver(*this, *parent);
+  if (parent != nullptr) {
+    centreOver(*this, *parent);
+  } else {
+    move(0, 0);  // the template's position, from the screen's corner
+  }
 }
 
 // ---------------------------------------------------------------- main dialog
