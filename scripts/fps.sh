@@ -4,10 +4,15 @@
 # virtual screen (Xvfb 1920x1080 with the openbox window manager). Not a test.
 #
 #   scripts/fps.sh [--bin DIR] [--frames N] [--repeat R] [--sizes "WxH ..."]
+#                  [--cores N | --cpus LIST]
 #
 # --bin     folder with makeclip, scenelearn and trailsense (default build/bin;
 #           built in Release when missing)
 # --frames  frames per clip (default 300); --repeat  runs per cell (default 3)
+# --cores   runs everything (the programs, the X server and the window
+#           manager) on N cores only, the first N the machine numbers
+#           (taskset); --cpus gives the cores as a list instead ("4-7", "0,2").
+#           Default: all cores.
 #
 # Both rates count the frames after frame 50, to the end of the clip, with the
 # programs' 10 ms key wait and their window drawing included:
@@ -22,6 +27,9 @@ bin=$root/build/bin
 frames=300
 repeat=3
 sizes="640x480 1280x720 1920x1080"
+# shellcheck source=resume-at-pause.sh
+. "$root/scripts/resume-at-pause.sh"
+cpus=
 on_private_screen=0
 args=("$@")
 while [ $# -gt 0 ]; do
@@ -31,7 +39,9 @@ while [ $# -gt 0 ]; do
     --frames) frames=$2; shift 2 ;;
     --repeat) repeat=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
-    *) echo "usage: $0 [--bin DIR] [--frames N] [--repeat R] [--sizes \"WxH ...\"]" >&2; exit 2 ;;
+    --cores) cpus=0-$(($2 - 1)); shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
+    *) echo "usage: $0 [--bin DIR] [--frames N] [--repeat R] [--sizes \"WxH ...\"] [--cores N | --cpus LIST]" >&2; exit 2 ;;
   esac
 done
 if [ "$frames" -le 60 ]; then
@@ -47,8 +57,14 @@ if [ "$on_private_screen" = 0 ]; then
     "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
     args+=(--bin "$root/build/bin")
   fi
-  # The private screen and its window manager.
-  exec "$root/scripts/with-xvfb.sh" --window-manager "$0" "${args[@]}" --private-screen
+  # The private screen and its window manager, on the chosen cores: every
+  # process started from here on inherits the affinity.
+  pin=()
+  if [ -n "$cpus" ]; then
+    command -v taskset >/dev/null || { echo "fps: taskset is missing (util-linux)" >&2; exit 1; }
+    pin=(taskset -c "$cpus")
+  fi
+  exec "${pin[@]}" "$root/scripts/with-xvfb.sh" --window-manager "$0" "${args[@]}" --private-screen
 fi
 
 work=$(mktemp -d)
@@ -74,28 +90,14 @@ wait_exit() {
 
 # scenelearn on clip $1 of N frames: prints frames per second after the pause.
 scenelearn_rate() {
-  local clip=$1 log=$work/scenelearn.log pid window t0 t1
+  local clip=$1 log=$work/scenelearn.log pid t1
   : >"$log"
   stdbuf -oL "$bin/scenelearn" 1 30 "$clip" >"$log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 1200); do
-    grep -q "paused for your" "$log" && break
-    sleep 0.05
-  done
-  grep -q "paused for your" "$log" || { kill "$pid" 2>/dev/null; echo "?"; return; }
-  window=
-  for _ in $(seq 1 100); do
-    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    sleep 0.05
-  done
-  [ -n "$window" ] || { kill "$pid" 2>/dev/null; echo "?"; return; }
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window" >/dev/null 2>&1
-  t0=$(now)
-  xdotool key --window "$window" r
+  resume_at_pause "$log" "$pid" || { kill "$pid" 2>/dev/null; echo "?"; return; }
   wait_exit "$pid" 600 || { echo "?"; return; }
   t1=$(now)
-  rate $((frames - 51)) "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
+  rate $((frames - 51)) "$(awk -v a="$resumed_at" -v b="$t1" 'BEGIN { print b - a }')"
 }
 
 # Seconds trailsense takes to play clip $1 to its end.
@@ -152,4 +154,4 @@ for program in scenelearn trailsense; do
   for size in $sizes; do line+=" ${cell[$program,$size]} |"; done
   echo "$line"
 done
-echo "($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end, $frames frames per clip, $repeat runs per cell)"
+echo "($(nproc) cores${cpus:+ ($cpus)}, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end, $frames frames per clip, $repeat runs per cell)"

@@ -1,5 +1,6 @@
 #include "scenelearn/codebook.hpp"
 
+#include "codebook_kernels.hpp"
 #include "row_stripes.hpp"
 
 #include <opencv2/core/utility.hpp>
@@ -65,6 +66,15 @@ void CodeBook::truncate(std::size_t n) noexcept {
   count_ = static_cast<std::uint32_t>(n);
 }
 
+int cbUpdate(const std::uint8_t* pixel, CodeBook& book, const int* learnBounds, int channelCount) {
+  return kernels::update(pixel, book, learnBounds, channelCount);
+}
+
+std::uint8_t cbForeground(const std::uint8_t* pixel, const CodeBook& book, int channelCount,
+                          const CodeBookSides& sides) {
+  return kernels::foreground(pixel, book, channelCount, sides);
+}
+
 int cbClearStale(CodeBook& book) {
   const int threshold = book.updateCount >> 1;
   const std::size_t before = book.size();
@@ -81,8 +91,8 @@ int cbClearStale(CodeBook& book) {
   return static_cast<int>(before - kept);
 }
 
-int cbCountForeground(const CodeBookArray& books, const cv::Mat& image, int channelCount, const int* lowSide,
-                      const int* highSide) {
+int cbCountForeground(const CodeBookArray& books, const cv::Mat& image, int channelCount,
+                      const CodeBookSides& sides) {
   CV_Assert(image.type() == CV_8UC3);
   CV_Assert(image.total() == books.size());
   CV_Assert(channelCount >= 1 && channelCount <= 3);
@@ -91,7 +101,7 @@ int cbCountForeground(const CodeBookArray& books, const cv::Mat& image, int chan
   for (int y = 0; y < image.rows; ++y) {
     const std::uint8_t* p = image.ptr<std::uint8_t>(y);
     for (int x = 0; x < image.cols; ++x, p += 3, ++book)
-      count += cbForeground(p, *book, channelCount, lowSide, highSide) != 0;
+      count += kernels::foreground(p, *book, channelCount, sides) != 0;
   }
   return count;
 }
@@ -104,13 +114,13 @@ void cbLearnImage(const cv::Mat& image, CodeBookArray& books, const int* learnBo
     CodeBook* book = books.data() + static_cast<std::size_t>(top) * cols;
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t* pixel = image.ptr<std::uint8_t>(y);
-      for (int x = 0; x < cols; ++x, pixel += 3, ++book) cbUpdate(pixel, *book, learnBounds, channelCount);
+      for (int x = 0; x < cols; ++x, pixel += 3, ++book) kernels::update(pixel, *book, learnBounds, channelCount);
     }
   });
 }
 
-void cbForegroundImage(const cv::Mat& image, const CodeBookArray& books, int channelCount, const int* lowSide,
-                       const int* highSide, cv::Mat& mask) {
+void cbForegroundImage(const cv::Mat& image, const CodeBookArray& books, int channelCount,
+                       const CodeBookSides& sides, cv::Mat& mask) {
   CV_Assert(image.type() == CV_8UC3);
   CV_Assert(image.total() == books.size());
   mask.create(image.size(), CV_8UC1);
@@ -121,7 +131,7 @@ void cbForegroundImage(const cv::Mat& image, const CodeBookArray& books, int cha
       const std::uint8_t* pixel = image.ptr<std::uint8_t>(y);
       std::uint8_t* out = mask.ptr<std::uint8_t>(y);
       for (int x = 0; x < cols; ++x, pixel += 3, ++book)
-        out[x] = cbForeground(pixel, *book, channelCount, lowSide, highSide);
+        out[x] = kernels::foreground(pixel, *book, channelCount, sides);
     }
   });
 }

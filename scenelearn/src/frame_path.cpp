@@ -1,7 +1,5 @@
 #include "scenelearn/frame_path.hpp"
 
-#include "background/avg_background.hpp"
-#include "background/mask_cleanup.hpp"
 #include "suite/row_stripes.hpp"
 
 #include <opencv2/imgproc.hpp>
@@ -12,10 +10,14 @@ namespace scenelearn {
 
 namespace {
 
-// Arguments of the cleanup: polygon approximation, perimeter limit
-// (width + height) / 4.
-constexpr int kApproxPolygon = 1;
-constexpr float kPerimeterScale = 4.0f;
+// The cleanup: polygon approximation, perimeter limit (width + height) / 4,
+// no statistics.
+background::CleanupOptions cleanupOptions() {
+  background::CleanupOptions options;
+  options.approxPolygon = true;
+  options.perimeterScale = 4.0f;
+  return options;
+}
 
 // The codebook test is seenLow - lowSide <= p <= seenHigh + highSide with
 // every byte in 0..255, so a side of 255 or more always holds and one of -256
@@ -24,10 +26,13 @@ constexpr float kPerimeterScale = 4.0f;
 constexpr int kSideCeiling = 255;
 constexpr int kSideFloor = -256;
 
-ChannelValues clampSides(const ChannelValues& sides) {
-  ChannelValues clamped;
-  for (int c = 0; c < kChannels; ++c) clamped[c] = std::min(std::max(sides[c], kSideFloor), kSideCeiling);
-  return clamped;
+CodeBookSides clampedSides(const ChannelValues& low, const ChannelValues& high) {
+  CodeBookSides sides;
+  for (int c = 0; c < kChannels; ++c) {
+    sides.low[c] = std::min(std::max(low[c], kSideFloor), kSideCeiling);
+    sides.high[c] = std::min(std::max(high[c], kSideFloor), kSideCeiling);
+  }
+  return sides;
 }
 
 // Rows per stripe of the conversion to luma/chroma: each stripe writes only
@@ -52,7 +57,7 @@ void FramePath::process(const cv::Mat& frame, int frameNumber, FrameVisit visit)
 }
 
 void FramePath::setUp(const cv::Mat& frame) {
-  background::avgAllocate(frame);
+  average_.allocate(frame);
   const cv::Size size = frame.size();
   images_.maskAvg.create(size, CV_8UC1);
   images_.maskAvg.setTo(cv::Scalar(255));
@@ -76,39 +81,38 @@ void FramePath::convert(const cv::Mat& frame) {
 }
 
 void FramePath::learn(const cv::Mat& frame) {
-  background::avgLearnFrame(frame, 0);
+  average_.learnFrame(frame);
   cbLearnImage(images_.yuvImage, codebooks_, learnBounds_.data(), kChannels);
   seenRangesCurrent_ = false;
 }
 
 void FramePath::finishLearning() {
-  background::avgFinishLearning();
-  background::avgScaleHigh(settings_.scaleHigh, 0);
-  background::avgScaleLow(settings_.scaleLow, 0);
+  average_.finishLearning();
+  average_.scaleHigh(settings_.scaleHigh);
+  average_.scaleLow(settings_.scaleLow);
 }
 
 void FramePath::segment(const cv::Mat& frame) {
-  background::avgForeground(frame, images_.maskAvg, 0);
-  const ChannelValues lowSide = clampSides(settings_.lowSide);
-  const ChannelValues highSide = clampSides(settings_.highSide);
+  average_.foreground(frame, images_.maskAvg);
+  const CodeBookSides sides = clampedSides(settings_.lowSide, settings_.highSide);
   // The books do not change while segmenting, so their packed ranges are
   // built once and read on every frame (the same answers as the books).
   if (!seenRangesCurrent_) {
     seenRanges_.build(codebooks_, images_.yuvImage.size());
     seenRangesCurrent_ = true;
   }
-  seenRanges_.foregroundImage(images_.yuvImage, kChannels, lowSide.data(), highSide.data(), images_.maskCodeBook);
+  seenRanges_.foregroundImage(images_.yuvImage, kChannels, sides, images_.maskCodeBook);
 
   // Both raw masks cleaned into their copies in one go, so that the two
   // cleanups share the threads.
-  const background::CleanupJob jobs[] = {{&images_.maskAvg, &images_.maskAvgClean},
-                                         {&images_.maskCodeBook, &images_.maskCodeBookClean}};
-  background::cleanForegroundMasks(jobs, 2, kApproxPolygon, kPerimeterScale);
+  background::cleanForegroundMasks(
+      {{&images_.maskAvg, &images_.maskAvgClean}, {&images_.maskCodeBook, &images_.maskCodeBookClean}},
+      cleanupOptions(), cleanup_);
 }
 
 void FramePath::release() {
   if (!setUp_) return;
-  background::avgFree();
+  average_.free();
   images_ = FrameImages{};
   codebooks_.clear();
   codebooks_.shrink_to_fit();
@@ -119,12 +123,12 @@ void FramePath::release() {
 
 void FramePath::setScaleHigh(float scale) {
   settings_.scaleHigh = scale;
-  if (setUp_) background::avgScaleHigh(scale, 0);
+  if (setUp_) average_.scaleHigh(scale);
 }
 
 void FramePath::setScaleLow(float scale) {
   settings_.scaleLow = scale;
-  if (setUp_) background::avgScaleLow(scale, 0);
+  if (setUp_) average_.scaleLow(scale);
 }
 
 }  // namespace scenelearn

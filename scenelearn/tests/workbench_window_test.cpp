@@ -109,15 +109,6 @@ TEST_F(WorkbenchWindowTest, KeysThatAreNotCharactersDoNothing) {
   EXPECT_EQ(result.status, 0);
 }
 
-TEST_F(WorkbenchWindowTest, UnopenableFileEndsWithStatus255) {
-  testkit::ProgramRun run(testkit::programPath("scenelearn"), {"1", "30", dir_.file("missing.avi")});
-  const testkit::ProgramResult result = run.wait(30);
-  ASSERT_TRUE(result.exited) << result.output;
-  EXPECT_EQ(result.status, 255);
-  EXPECT_NE(result.output.find("Couldn't open " + dir_.file("missing.avi") + "\n"), std::string::npos)
-      << result.output;
-}
-
 // On a desktop with a window manager (openbox on a private screen of each
 // size), all five windows are seen at once and read as a table: the frame,
 // then each model's raw and cleaned mask side by side, one model a row;

@@ -4,7 +4,6 @@
 // well as the raw ones. Frames go straight through the workbench's frame
 // path and are scored against the generator's own truth.
 
-#include "background/avg_background.hpp"
 #include "clipgen/clipgen.hpp"
 #include "scenelearn/settings.hpp"
 #include "scenescore/confusion.hpp"
@@ -26,11 +25,7 @@ struct SizeCase {
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
-class CleanupKeepsObjects : public ::testing::TestWithParam<SizeCase> {
- protected:
-  void SetUp() override { background::testing::avgResetProcessState(); }
-  void TearDown() override { background::testing::avgResetProcessState(); }
-};
+class CleanupKeepsObjects : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(CleanupKeepsObjects, CleanedMasksScoreAsWellAsTheRawOnes) {
   const SizeCase& c = GetParam();
