@@ -16,17 +16,22 @@
 #include <emmintrin.h>
 #endif
 
+// Every kernel is inlined where it is used: a call per pixel would cost as
+// much as a kernel's work, and a kernel used twice in one file (once by the
+// per-pixel operation, once by a whole-image pass) is not inlined otherwise.
+#define SCENELEARN_KERNEL [[gnu::always_inline]] inline
+
 namespace scenelearn {
 namespace kernels {
 
 // c ? a : b without a branch (the compiler turns a plain conditional into
 // jumps, which mispredict on noisy pixels).
-inline int select(bool c, int a, int b) { return b ^ ((a ^ b) & -static_cast<int>(c)); }
+SCENELEARN_KERNEL int select(bool c, int a, int b) { return b ^ ((a ^ b) & -static_cast<int>(c)); }
 
 // The staleness step of an update at `now` (the book's new updateCount)
 // over the `n` elements that were there before it, the match included (its
 // gap is then 0): each keeps the longest gap since its last match.
-inline void noteMisses(CodeElement* e, std::size_t n, int now) {
+SCENELEARN_KERNEL void noteMisses(CodeElement* e, std::size_t n, int now) {
   for (std::size_t i = 0; i < n; ++i) {
     const int gap = now - e[i].lastMatch;
     if (e[i].longestMiss < gap) e[i].longestMiss = gap;
@@ -39,8 +44,8 @@ inline void noteMisses(CodeElement* e, std::size_t n, int now) {
 // v - seenHigh <= hi are the same test for every side value, and no side
 // (however large) can overflow.
 template <int C>
-inline bool seenRangeHolds(const std::uint8_t* seenLow, const std::uint8_t* seenHigh, const int* v, const int* lo,
-                           const int* hi) {
+SCENELEARN_KERNEL bool seenRangeHolds(const std::uint8_t* seenLow, const std::uint8_t* seenHigh, const int* v,
+                                      const int* lo, const int* hi) {
   bool inside = true;
   for (int k = 0; k < C; ++k) inside &= (seenLow[k] - v[k] <= lo[k]) & (v[k] - seenHigh[k] <= hi[k]);
   return inside;
@@ -48,7 +53,7 @@ inline bool seenRangeHolds(const std::uint8_t* seenLow, const std::uint8_t* seen
 
 // cbUpdate on the first C channels, one channel at a time.
 template <int C>
-inline int updateN(const std::uint8_t* pixel, CodeBook& book, const int* learnBounds) {
+SCENELEARN_KERNEL int updateN(const std::uint8_t* pixel, CodeBook& book, const int* learnBounds) {
   // Copies first: the pixel bytes could alias the book, which would make the
   // compiler reload them after every store into an element.
   int v[3] = {0, 0, 0};
@@ -118,16 +123,18 @@ inline int updateN(const std::uint8_t* pixel, CodeBook& book, const int* learnBo
 // operations for all four arrays at once.
 
 // Bytes b0 b1 b2 (w = b0 | b1 << 8 | b2 << 16) repeated in bytes 0..11.
-inline __m128i repeat3(std::uint32_t w) {
+SCENELEARN_KERNEL __m128i repeat3(std::uint32_t w) {
   const std::uint64_t w64 = w;
   const std::uint64_t low = w64 | (w64 << 24) | (w64 << 48);
   const std::uint64_t high = (w64 >> 16) | (w64 << 8);
   return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
 }
 
-inline __m128i loadBoxes(const CodeElement& e) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&e)); }
+SCENELEARN_KERNEL __m128i loadBoxes(const CodeElement& e) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&e));
+}
 
-inline int update3(const std::uint8_t* pixel, CodeBook& book, const int* learnBounds) {
+SCENELEARN_KERNEL int update3(const std::uint8_t* pixel, CodeBook& book, const int* learnBounds) {
   // Bounds outside one byte do not fit the saturating arithmetic.
   if (static_cast<unsigned>(learnBounds[0]) > 255u || static_cast<unsigned>(learnBounds[1]) > 255u ||
       static_cast<unsigned>(learnBounds[2]) > 255u)
@@ -197,7 +204,7 @@ inline int update3(const std::uint8_t* pixel, CodeBook& book, const int* learnBo
 
 // cbUpdate: the per-channel loop for one or two channels, the byte vectors
 // (where there are any) for three.
-inline int update(const std::uint8_t* pixel, CodeBook& book, const int* learnBounds, int channelCount) {
+SCENELEARN_KERNEL int update(const std::uint8_t* pixel, CodeBook& book, const int* learnBounds, int channelCount) {
   switch (channelCount) {
     case 1:
       return updateN<1>(pixel, book, learnBounds);
@@ -213,7 +220,8 @@ inline int update(const std::uint8_t* pixel, CodeBook& book, const int* learnBou
 }
 
 template <int C>
-inline std::uint8_t foregroundN(const std::uint8_t* p, const CodeBook& book, const CodeBookSides& sides) {
+SCENELEARN_KERNEL std::uint8_t foregroundN(const std::uint8_t* p, const CodeBook& book,
+                                           const CodeBookSides& sides) {
   int lo[3], hi[3], v[3];
   for (int k = 0; k < C; ++k) {
     lo[k] = sides.low[k];
@@ -227,8 +235,8 @@ inline std::uint8_t foregroundN(const std::uint8_t* p, const CodeBook& book, con
 }
 
 // cbForeground.
-inline std::uint8_t foreground(const std::uint8_t* pixel, const CodeBook& book, int channelCount,
-                               const CodeBookSides& sides) {
+SCENELEARN_KERNEL std::uint8_t foreground(const std::uint8_t* pixel, const CodeBook& book, int channelCount,
+                                          const CodeBookSides& sides) {
   switch (channelCount) {
     case 1:
       return foregroundN<1>(pixel, book, sides);
@@ -241,3 +249,5 @@ inline std::uint8_t foreground(const std::uint8_t* pixel, const CodeBook& book, 
 
 }  // namespace kernels
 }  // namespace scenelearn
+
+#undef SCENELEARN_KERNEL

@@ -335,6 +335,10 @@ const CorpusCase kCases[] = {
      "makeclip: could not write the sequence made-seq: cannot write made-seq/input/in000001.png: File too large"},
     {"MakeclipSmallClip", "makeclip", {"made.mkv", "--frames", "3", "--size", "64x48", "--codec", "MJPG"}, kExits, 0,
      "makeclip: wrote made.mkv: 3 frames of 64x48, MJPG, "},
+
+    // A cascade whose first node names feature 99999999: refused (its box)
+    // before the library's detector would read far outside its features.
+    {"VisageFindCascadePlanted", "VisageFind", {}, kWaits, 0, "", "vf-planted"},
 };
 
 // ---------------------------------------------------------------- the corpus
@@ -434,7 +438,8 @@ void writeCorpus(const testkit::TempDir& dir) {
   // VisageFind's start folders, each with something else under the
   // cascade's name.
   const std::string cascade = testkit::programPath(kCascadeName);
-  for (const char* folder : {"vf-cascade", "vf-none", "vf-empty", "vf-text", "vf-cut", "vf-folder", "vf-pipe"}) {
+  for (const char* folder :
+       {"vf-cascade", "vf-none", "vf-empty", "vf-text", "vf-cut", "vf-folder", "vf-pipe", "vf-planted"}) {
     fs::create_directory(dir.file(folder));
   }
   fs::copy_file(cascade, dir.file(std::string("vf-cascade/") + kCascadeName));
@@ -443,6 +448,15 @@ void writeCorpus(const testkit::TempDir& dir) {
   writeCut(cascade, dir.file(std::string("vf-cut/") + kCascadeName), 0.3);
   fs::create_directory(dir.file(std::string("vf-folder/") + kCascadeName));
   makeFifo(dir.file(std::string("vf-pipe/") + kCascadeName));
+  {
+    const std::vector<char> bytes = fileBytes(cascade);
+    std::string xml(bytes.begin(), bytes.end());
+    const std::string firstNode = "<internalNodes>\n            0 1 0 ";
+    const auto at = xml.find(firstNode);
+    if (at == std::string::npos) throw std::runtime_error("the cascade has no first node to plant in");
+    xml.replace(at, firstNode.size(), "<internalNodes>\n            0 1 99999999 ");
+    writeBytes(dir.file(std::string("vf-planted/") + kCascadeName), xml.data(), xml.size());
+  }
 
   // Pictures whose headers claim 30000 x 30000 pixels in a few hundred
   // bytes, and a large picture that is what it claims.
@@ -642,7 +656,9 @@ std::vector<std::string> foreignLines(const std::string& err, const std::string&
   std::istringstream in(err);
   std::string line;
   while (std::getline(in, line)) {
-    bool platform = line.empty() || (program == "VisageFind" && line == kSizeHintsNote);
+    // VisageFind names on standard error the places it looked for its
+    // cascade, in lines that begin with its name.
+    bool platform = line.empty() || (program == "VisageFind" && (line == kSizeHintsNote || startsWith(line, "VisageFind: ")));
     if (!platform) lines.push_back(line);
   }
   return lines;
