@@ -231,6 +231,10 @@ class KeyTable {
 // Windows and the frame loop.
 
 void createWindows(suite::Screen& screen) {
+  // Read as a table: the frame, then each model's raw and cleaned mask side
+  // by side, one model a row. The windows are made in the order below.
+  screen.setWindowTable({{kRawWindow, kAvgMaskWindow, kAvgCleanWindow},
+                         {"", kCodeBookMaskWindow, kCodeBookCleanWindow}});
   for (const char* title :
        {kRawWindow, kAvgCleanWindow, kCodeBookMaskWindow, kCodeBookCleanWindow, kAvgMaskWindow}) {
     screen.createWindow(title, suite::kWindowAutoSize);

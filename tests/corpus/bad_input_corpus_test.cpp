@@ -300,35 +300,45 @@ const CorpusCase kCases[] = {
      ".jpg or all .png"},
 
     // makeclip: a bad argument is named on standard error (status 2), a
-    // write that fails leaves nothing and ends with status 1; never a
-    // library's line, never an abort or a huge allocation.
-    {"MakeclipFramesNotANumber", "makeclip", {"made.avi", "--frames", "abc"}, kExits, 2, ""},
-    {"MakeclipSizeOverflowingAnInt", "makeclip", {"made.avi", "--size", "46342x46342"}, kExits, 2, ""},
-    {"MakeclipSizeHuge", "makeclip", {"made.avi", "--size", "100000x100000"}, kExits, 2, ""},
-    {"MakeclipObjectsHuge", "makeclip", {"made.avi", "--objects", "2147483647"}, kExits, 2, ""},
-    {"MakeclipPictureName", "makeclip", {"made.png", "--frames", "3"}, kExits, 2, ""},
-    {"MakeclipQuickTimeName", "makeclip", {"made.mov", "--frames", "3"}, kExits, 2, ""},
-    {"MakeclipSequenceFolderNotEmpty", "makeclip", {"--sequence", "vf-cascade", "--frames", "31"}, kExits, 2, ""},
+    // write that fails names its file, leaves nothing and ends with status
+    // 1; never a library's line, never an abort or a huge allocation.
+    {"MakeclipFramesNotANumber", "makeclip", {"made.avi", "--frames", "abc"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: --frames \"abc\" is not a whole number from 1 to 1000000\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipSizeOverflowingAnInt", "makeclip", {"made.avi", "--size", "46342x46342"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: --size 46342x46342: width and height must be from 2 to 8192\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipSizeHuge", "makeclip", {"made.avi", "--size", "100000x100000"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: --size 100000x100000: width and height must be from 2 to 8192\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipObjectsHuge", "makeclip", {"made.avi", "--objects", "2147483647"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: --objects \"2147483647\" is not a whole number from 0 to 100\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipPictureName", "makeclip", {"made.png", "--frames", "3"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: cannot write made.png: a clip is written as .avi or .mkv\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipQuickTimeName", "makeclip", {"made.mov", "--frames", "3"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: cannot write made.mov: a clip is written as .avi or .mkv\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipSequenceFolderNotEmpty", "makeclip", {"--sequence", "vf-cascade", "--frames", "31"}, kExits, 2, "", "",
+     kNoFeed, -1,
+     "makeclip: --sequence vf-cascade: the folder is not empty; give a new or empty folder\n"
+     "makeclip: run makeclip without arguments for its usage"},
     {"MakeclipPastTheFileSizeLimit", "/bin/bash",
      {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "made.avi",
       "--frames", "40"},
-     kExits, 1, ""},
+     kExits, 1, "", "", kNoFeed, -1, "makeclip: could not write made.avi: File too large (at frame 1 of 40)"},
     {"MakeclipSequencePastTheFileSizeLimit", "/bin/bash",
      {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "--sequence",
       "made-seq", "--frames", "31"},
-     kExits, 1, ""},
+     kExits, 1, "", "", kNoFeed, -1,
+     "makeclip: could not write the sequence made-seq: cannot write made-seq/input/in000001.png: File too large"},
     {"MakeclipSmallClip", "makeclip", {"made.mkv", "--frames", "3", "--size", "64x48", "--codec", "MJPG"}, kExits, 0,
      "makeclip: wrote made.mkv: 3 frames of 64x48, MJPG, "},
 
     // A cascade whose first node names feature 99999999: refused (its box)
     // before the library's detector would read far outside its features.
     {"VisageFindCascadePlanted", "VisageFind", {}, kWaits, 0, "", "vf-planted"},
-};
-
-// The beginnings of the lines the suite's tools write on standard error in
-// their own words: each names itself first.
-const char* const kOwnLineStarts[] = {
-    "makeclip: ",
 };
 
 // ---------------------------------------------------------------- the corpus
@@ -649,7 +659,6 @@ std::vector<std::string> foreignLines(const std::string& err, const std::string&
     // VisageFind names on standard error the places it looked for its
     // cascade, in lines that begin with its name.
     bool platform = line.empty() || (program == "VisageFind" && (line == kSizeHintsNote || startsWith(line, "VisageFind: ")));
-    for (const char* own : kOwnLineStarts) platform = platform || startsWith(line, own);
     if (!platform) lines.push_back(line);
   }
   return lines;
