@@ -573,10 +573,11 @@ std::string scoreBenchmark(const Options& options, const scenelearn::WorkbenchSe
     sweep.referenceModels.push_back(rows.front()[r].model);
     sweep.referenceFMeasures.push_back(overallF([&](std::size_t v) { return rows[v][r].counts; }));
   }
-  sweep.parameter += ", overall F-measure (mean of categories)";
+  sweep.title = "Overall F-measure (mean of categories) against the swept value";
   writePlot(*plotPath, drawSweepPlot(sweep, plotReferences(sweep)));
   std::string text;
   for (const std::string& line : report.header) text += (options.csv ? "# " : "") + line + "\n";
+  if (!options.csv) text += "overall F-measure (mean of categories) per value:\n";
   return text + sweepText(sweep, *plotPath, options.csv);
 }
 

@@ -90,7 +90,7 @@ cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>
   }
   cv::rectangle(plot, area, kBlack, 1);
 
-  centredText(plot, "F-measure against the swept value", cv::Point(kWidth / 2, kTop / 2), 0.65, 1);
+  centredText(plot, sweep.title.empty() ? "F-measure against the swept value" : sweep.title, cv::Point(kWidth / 2, kTop / 2), 0.65, 1);
   centredText(plot, sweep.parameter, cv::Point(area.x + area.width / 2, kHeight - 22), kLabelScale);
   verticalText(plot, "F-measure", cv::Point(22, area.y + area.height / 2), kLabelScale);
 
@@ -144,6 +144,7 @@ cv::Mat drawCategoryChart(const CategoryChart& chart) {
   constexpr int kOverallGap = 40;   // before the overall group
   constexpr int kPlotHeight = 420;  // the plotting area
   constexpr int kLegendWidth = 230;
+  constexpr int kChartTop = 100;    // the title, and room for the values over bars near 1
   const int models = static_cast<int>(chart.models.size());
   const int groups = static_cast<int>(chart.categories.size()) + 1;
   const int groupWidth = std::max(models, 1) * kBar;
@@ -159,9 +160,9 @@ cv::Mat drawCategoryChart(const CategoryChart& chart) {
   const int areaWidth = groups * groupWidth + (groups - 1) * kGroupGap + (kOverallGap - kGroupGap) + 2 * kGroupGap;
   const int width = std::max(kLeft + areaWidth + kLegendWidth, 640);
   const int bottom = labelLength + 50;
-  const int height = kTop + kPlotHeight + bottom;
+  const int height = kChartTop + kPlotHeight + bottom;
   cv::Mat image(height, width, CV_8UC3, cv::Scalar::all(255));
-  const cv::Rect area(kLeft, kTop, areaWidth, kPlotHeight);
+  const cv::Rect area(kLeft, kChartTop, areaWidth, kPlotHeight);
   auto yOf = [&](double f) { return area.y + area.height - static_cast<int>(std::lround(f * area.height)); };
 
   for (int tenth = 0; tenth <= 10; ++tenth) {
@@ -204,8 +205,7 @@ cv::Mat drawCategoryChart(const CategoryChart& chart) {
   cv::line(image, cv::Point(split, area.y), cv::Point(split, area.y + area.height), cv::Scalar::all(150), 1);
   cv::rectangle(image, area, kBlack, 1);
 
-  centredText(image, chart.title.empty() ? "F-measure per category" : chart.title, cv::Point(width / 2, kTop / 2),
-              0.65, 1);
+  centredText(image, chart.title.empty() ? "F-measure per category" : chart.title, cv::Point(width / 2, 28), 0.65, 1);
   centredText(image, "category", cv::Point(area.x + area.width / 2, height - 18), kLabelScale);
   verticalText(image, "F-measure", cv::Point(22, area.y + area.height / 2), kLabelScale);
 

@@ -29,6 +29,7 @@ struct SweepPoint {
 };
 struct SweepResult {
   std::string parameter;            // what the value is
+  std::string title;                // of the plot; empty: "F-measure against the swept value"
   std::vector<std::string> models;  // swept models
   std::vector<SweepPoint> points;   // in increasing value
   // Models not swept, with their one F-measure each (MOG2, KNN, results).
