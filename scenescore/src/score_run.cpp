@@ -290,7 +290,11 @@ std::string resultsName(const std::string& folder) {
 std::vector<ResultsSource> resultsSources(const Options& options) {
   std::vector<ResultsSource> sources;
   for (const std::string& folder : options.results) {
+    // A name that another row has already is replaced by the folder as given.
     std::string name = resultsName(folder);
+    for (int m = 0; m < kModelCount; ++m) {
+      if (name == modelName(m)) name = folder;
+    }
     for (const ResultsSource& s : sources) {
       if (s.name == name) name = folder;
     }

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -158,7 +159,8 @@ VideoScore scoreVideo(const Sequence& sequence, const scenelearn::WorkbenchSetti
     score.rows.push_back({kModelNames[m], counts[static_cast<std::size_t>(m)], ms});
   }
   for (std::size_t r = 0; r < resultsCount; ++r) {
-    score.rows.push_back({options.results[r].name, counts[kModelCount + r], 0.0});
+    // Another method's time is not known here.
+    score.rows.push_back({options.results[r].name, counts[kModelCount + r], std::nan("")});
   }
   score.framesPlayed = last;
   return score;

@@ -115,7 +115,9 @@ void takeLine(Running& w, const std::string& line, const VideoTask& task) {
     case 'r': {
       ModelRow row;
       row.counts = readCounts(in);
-      in >> row.msPerFrame;
+      std::string ms;
+      in >> ms;
+      row.msPerFrame = std::strtod(ms.c_str(), nullptr);  // also reads "nan"
       const std::size_t index = w.rows.size();
       row.model = index < kModelCount ? modelName(static_cast<int>(index))
                                       : task.options.results[index - kModelCount].name;
