@@ -1,15 +1,22 @@
 #include "scenescore/sequence.hpp"
 
 #include "scenescore/confusion.hpp"
+#include "suite/picture_file.hpp"
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
 #include <sstream>
 
 namespace scenescore {
@@ -23,15 +30,28 @@ std::string numberedName(const char* prefix, int number, const std::string& exte
   return name + extension;
 }
 
-bool isFolder(const std::string& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
+// What keeps a path from being read as the folder it should be: "no such
+// folder", "permission denied", or nothing.
+std::optional<std::string> folderProblem(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return errno == EACCES ? "permission denied" : "no such folder";
+  if (!S_ISDIR(info.st_mode)) return std::string("no such folder");
+  if (access(path.c_str(), R_OK | X_OK) != 0) return std::string("permission denied");
+  return std::nullopt;
 }
 
-bool isFile(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
+// What keeps a path from being read as a file: "missing", "not a regular
+// file" (a folder, named pipe, device or socket, which are never opened),
+// "permission denied", or nothing.
+std::optional<std::string> fileProblem(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return errno == EACCES ? "permission denied" : "missing";
+  if (!S_ISREG(info.st_mode)) return std::string("not a regular file");
+  if (access(path.c_str(), R_OK) != 0) return std::string("permission denied");
+  return std::nullopt;
 }
+
+bool isFile(const std::string& path) { return !fileProblem(path); }
 
 std::string sizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
@@ -63,7 +83,16 @@ class QuietStandardError {
 // The library's reader returns an empty picture for most bad files and
 // throws for some (a header claiming an enormous size); both are a BadInput.
 cv::Mat readPicture(const std::string& path, int flags) {
-  if (!isFile(path)) throw BadInput(path + ": missing");
+  if (const auto problem = fileProblem(path)) throw BadInput(path + ": " + *problem);
+  // Past the library's own pixel limit the reader refuses the header
+  // itself; below it, a claim the memory cannot hold is refused here,
+  // before any of it is allocated.
+  const std::optional<cv::Size> claimed = suite::claimedPictureSize(path);
+  if (claimed && static_cast<double>(claimed->area()) <= static_cast<double>(1 << 30)) {
+    if (const auto reason = suite::pictureTooLargeToDecode(path)) {
+      throw BadInput(path + ": cannot be read as a picture (" + *reason + ")");
+    }
+  }
   cv::Mat picture;
   try {
     const QuietStandardError quiet;
@@ -75,11 +104,32 @@ cv::Mat readPicture(const std::string& path, int flags) {
   return picture;
 }
 
-void readRange(const std::string& path, int frameCount, int& first, int& last) {
-  std::ifstream in(path);
-  if (!isFile(path) || !in) throw BadInput(path + ": cannot be read");
-  std::stringstream text;
-  text << in.rdbuf();
+// temporalROI.txt holds two numbers; more than this is not one.
+constexpr std::size_t kRangeFileLimit = 4096;
+
+void readRange(const std::string& path, int frameCount, int& first, int& last, const std::string& gapAfter) {
+  // The file's type is looked at before it is opened: a named pipe would
+  // block the open for ever.
+  struct stat info {};
+  const bool found = stat(path.c_str(), &info) == 0;
+  if (!found && errno == EACCES) throw BadInput(path + ": cannot be read (permission denied)");
+  if (!found || S_ISDIR(info.st_mode)) throw BadInput(path + ": cannot be read");
+  if (!S_ISREG(info.st_mode)) throw BadInput(path + ": cannot be read (not a regular file)");
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    throw BadInput(path + (errno == EACCES ? ": cannot be read (permission denied)" : ": cannot be read"));
+  }
+  std::string bytes(kRangeFileLimit + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  bytes.resize(got);
+  std::istringstream text(got > kRangeFileLimit ? std::string("too long") : bytes);
   long long a = 0, b = 0;
   std::string rest;
   if (!(text >> a >> b) || (text >> rest)) {
@@ -89,6 +139,7 @@ void readRange(const std::string& path, int frameCount, int& first, int& last) {
     throw BadInput(path + ": malformed range " + std::to_string(a) + " " + std::to_string(b) +
                    " (frame numbers start at 1, the first may not follow the last)");
   }
+  if (b > frameCount && !gapAfter.empty()) throw BadInput(gapAfter);
   if (b > frameCount) {
     throw BadInput(path + ": counted range " + std::to_string(a) + "-" + std::to_string(b) +
                    " is outside the sequence of " + std::to_string(frameCount) + " frames");
@@ -97,14 +148,38 @@ void readRange(const std::string& path, int frameCount, int& first, int& last) {
   last = static_cast<int>(b);
 }
 
+// The input pictures' numbers by type (".jpg", ".png"), from the names
+// "in" + at least six digits + type in the folder.
+std::map<std::string, std::vector<long long>> inputNumbers(const std::string& input) {
+  std::map<std::string, std::vector<long long>> numbers;
+  std::error_code ec;
+  for (fs::directory_iterator it(input, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < 12 || name.compare(0, 2, "in") != 0) continue;
+    const std::string type = name.substr(name.size() - 4);
+    if (type != ".jpg" && type != ".png") continue;
+    const std::string digits = name.substr(2, name.size() - 6);
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    numbers[type].push_back(std::stoll(digits));
+  }
+  for (auto& entry : numbers) std::sort(entry.second.begin(), entry.second.end());
+  return numbers;
+}
+
 }  // namespace
 
 Sequence::Sequence(const std::string& dir) : dir_(dir) {
-  if (!isFolder(dir)) throw BadInput(dir + ": no such folder");
+  if (const auto problem = folderProblem(dir)) throw BadInput(dir + ": " + *problem);
   const std::string input = dir + "/input";
   const std::string truth = dir + "/groundtruth";
-  if (!isFolder(input)) throw BadInput(input + ": no such folder");
-  if (!isFolder(truth)) throw BadInput(truth + ": no such folder");
+  if (const auto problem = folderProblem(input)) throw BadInput(input + ": " + *problem);
+  if (const auto problem = folderProblem(truth)) throw BadInput(truth + ": " + *problem);
+  const auto numbers = inputNumbers(input);
+  if (numbers.size() > 1) {
+    throw BadInput(input + ": pictures of two types, " + numberedName("in", static_cast<int>(numbers.at(".jpg")[0]), ".jpg") +
+                   " and " + numberedName("in", static_cast<int>(numbers.at(".png")[0]), ".png") +
+                   "; a sequence is all .jpg or all .png");
+  }
   for (const char* extension : {".jpg", ".png"}) {
     if (isFile(input + "/" + numberedName("in", 1, extension))) {
       frameExtension_ = extension;
@@ -114,12 +189,28 @@ Sequence::Sequence(const std::string& dir) : dir_(dir) {
   if (frameExtension_.empty()) throw BadInput(input + ": no first picture in000001.jpg or in000001.png");
   while (isFile(framePath(frameCount_ + 1))) ++frameCount_;
 
-  readRange(dir + "/temporalROI.txt", frameCount_, firstCounted_, lastCounted_);
+  // A picture numbered past the first one missing is a gap, not the end.
+  std::string gapAfter;
+  const auto ours = numbers.find(frameExtension_);
+  if (ours != numbers.end() && !ours->second.empty() && ours->second.back() > frameCount_) {
+    const std::string missing = framePath(frameCount_ + 1);
+    const auto problem = fileProblem(missing);
+    gapAfter = missing + ": " + (problem ? *problem : std::string("missing")) + ", a gap after frame " +
+               std::to_string(frameCount_) + " of the sequence";
+  }
+  readRange(dir + "/temporalROI.txt", frameCount_, firstCounted_, lastCounted_, gapAfter);
   frameSize_ = readFrame(1).size();
 
+  // ROI.bmp is optional, but a link to nothing is a mistake, not "none".
   const std::string roiPath = dir + "/ROI.bmp";
-  std::error_code ec;
-  if (fs::exists(roiPath, ec)) {
+  struct stat link {};
+  if (lstat(roiPath.c_str(), &link) == 0) {
+    struct stat target {};
+    if (S_ISLNK(link.st_mode) && stat(roiPath.c_str(), &target) != 0 && errno == ENOENT) {
+      std::error_code ec;
+      const fs::path to = fs::read_symlink(roiPath, ec);
+      throw BadInput(roiPath + ": a link to nothing" + (ec ? std::string() : " (" + to.string() + ")"));
+    }
     const cv::Mat roi = readPicture(roiPath, cv::IMREAD_GRAYSCALE);
     if (roi.size() != frameSize_) {
       throw BadInput(roiPath + ": size " + sizeText(roi.size()) + " differs from the frames' " + sizeText(frameSize_));

@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "temporalROI.txt: counted range 31-41 is outside the sequence of 40 frames"},
         BadInputCase{"RangePastAGap",
                      [](const std::string& s) { fs::remove(s + "/input/in000039.png"); },
-                     "temporalROI.txt: counted range 31-40 is outside the sequence of 38 frames"},
+                     "input/in000039.png: missing, a gap after frame 38 of the sequence"},
         BadInputCase{"RoiPictureOfAnotherSize",
                      [](const std::string& s) { testkit::writePicture(s + "/ROI.bmp", truthOfSize(10, 10)); },
                      "ROI.bmp: size 10x10 differs from the frames' 96x64"},

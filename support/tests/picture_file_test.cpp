@@ -20,7 +20,9 @@
 #include <ostream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -146,6 +148,9 @@ class PictureFileUnreadable : public PictureFile, public ::testing::WithParamInt
     std::ofstream(dir.file("empty.png")).close();
     std::ofstream(dir.file("text.png")) << "not a picture\n";
     testkit::writeOversizedPng(dir.file("huge.png"));
+    for (const char* name : {"claims.png", "claims.jpg", "claims.bmp"}) {
+      testkit::writePictureClaiming(dir.file(name), cv::Size(30000, 30000));
+    }
     fs::create_directory(dir.file("folder.png"));
     fs::create_directory_symlink(dir.file("folder.png"), dir.file("folder-link.png"));
     ASSERT_EQ(mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
@@ -180,6 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnreadableCase{"Missing", "missing.png"}, UnreadableCase{"EmptyPath", ""},
                       UnreadableCase{"Empty", "empty.png"}, UnreadableCase{"Text", "text.png"},
                       UnreadableCase{"CutPng", "cut.png"}, UnreadableCase{"OversizedHeader", "huge.png"},
+                      UnreadableCase{"PngClaimingMore", "claims.png"},
+                      UnreadableCase{"JpegClaimingMore", "claims.jpg"},
+                      UnreadableCase{"BmpClaimingMore", "claims.bmp"},
                       UnreadableCase{"Folder", "folder.png"}, UnreadableCase{"LinkToFolder", "folder-link.png"},
                       UnreadableCase{"PipeWithoutWriter", "pipe.png"}, UnreadableCase{"Socket", "socket.png"},
                       UnreadableCase{"Device", "/dev/zero"}),
@@ -201,6 +209,76 @@ TEST_F(PictureFile, IsRegularFileLooksAtTheTypeOnly) {
   EXPECT_FALSE(suite::isRegularFile(dir.file("missing")));
   EXPECT_FALSE(suite::isRegularFile("/dev/null"));
   EXPECT_FALSE(suite::isRegularFile(""));
+}
+
+// ---- sizes claimed before decoding
+
+TEST_F(PictureFile, HeadersTellTheSizeWithoutDecoding) {
+  const cv::Mat picture = testkit::colourfulPicture(cv::Size(37, 21), 4);
+  for (const char* name : {"a.png", "a.jpg", "a.bmp", "a.ppm"}) {
+    SCOPED_TRACE(name);
+    testkit::writePicture(dir.file(name), picture);
+    EXPECT_EQ(suite::claimedPictureSize(dir.file(name)), cv::Size(37, 21));
+    EXPECT_FALSE(suite::pictureTooLargeToDecode(dir.file(name)));
+  }
+  for (const char* name : {"b.png", "b.jpg", "b.bmp"}) {
+    SCOPED_TRACE(name);
+    testkit::writePictureClaiming(dir.file(name), cv::Size(30000, 20000));
+    EXPECT_EQ(suite::claimedPictureSize(dir.file(name)), cv::Size(30000, 20000));
+    EXPECT_NE(suite::pictureTooLargeToDecode(dir.file(name)).value_or("").find("its header claims 30000 x 20000"),
+              std::string::npos);
+  }
+  std::ofstream(dir.file("text.png")) << "not a picture\n";
+  EXPECT_FALSE(suite::claimedPictureSize(dir.file("text.png")));
+  EXPECT_FALSE(suite::claimedPictureSize(dir.file("missing.png")));
+  EXPECT_FALSE(suite::claimedPictureSize(dir.path()));
+}
+
+// A real picture is refused only when its decoded size does not fit.
+TEST_F(PictureFile, LargePictureIsReadWhenItFitsAndRefusedWhenNot) {
+  const cv::Mat large = testkit::colourfulPicture(cv::Size(3000, 2000), 5);
+  testkit::writePicture(dir.file("large.png"), large);
+  const std::string path = dir.file("large.png");
+  EXPECT_FALSE(suite::pictureTooLargeToDecode(path, 3000ull * 2000 * 4));
+  EXPECT_EQ(suite::pictureTooLargeToDecode(path, 3000ull * 2000 * 4 - 1),
+            "its 3000 x 2000 pixels would not fit in the memory available");
+  EXPECT_TRUE(testkit::sameImage(large, suite::readColourPicture(path)));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SUITE_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SUITE_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST_F(PictureFile, AvailableMemoryHonoursTheAddressSpaceLimit) {
+#ifdef SUITE_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer's shadow memory does not run under an address-space limit";
+#else
+  const cv::Mat large = testkit::colourfulPicture(cv::Size(3000, 2000), 5);
+  testkit::writePicture(dir.file("large.png"), large);
+  EXPECT_GT(suite::availableMemory(), 3000ull * 2000 * 4);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Room for 8 MB more than the process has now: the 24 MB picture no
+    // longer fits, and reading it is refused rather than attempted.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    unsigned long long kilobytes = 0;
+    while (std::getline(status, line))
+      if (line.rfind("VmSize:", 0) == 0) kilobytes = std::stoull(line.substr(7));
+    const rlimit limit{(kilobytes + 8192) * 1024, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &limit);
+    const bool ok = suite::availableMemory() <= 8192ull * 1024 &&
+                    suite::readColourPicture(dir.file("large.png")).empty();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 // Frame numbers are the pictures' numbers, from 1; the workbench's 0-based
 // frame k is picture k + 1.
 //
-// Every problem with the files is a BadInput whose message names the file.
+// Every problem with the files is a BadInput whose message names the file
+// and says what is wrong with it: missing, not a regular file (never opened,
+// so a named pipe cannot block), permission denied, a gap in the pictures,
+// pictures of both types, a link to nothing, a picture whose header claims
+// more than can be decoded.
 
 #include <opencv2/core.hpp>
 
@@ -24,8 +28,9 @@ class BadInput : public std::runtime_error {
 class Sequence {
  public:
   // Checks the layout: the folders, the first input picture (read for its
-  // size), temporalROI.txt and its range against the number of pictures, and
-  // ROI.bmp when it is there. Throws BadInput.
+  // size), temporalROI.txt (at most a few KB of it) and its range against
+  // the number of pictures, and ROI.bmp when it is there (a link to nothing
+  // is refused). Throws BadInput.
   explicit Sequence(const std::string& dir);
 
   int frameCount() const { return frameCount_; }

@@ -5,6 +5,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace suite {
@@ -23,5 +25,28 @@ bool isRegularFile(const std::string& path);
 // own messages on standard error (libpng, libjpeg) and the library's log
 // are held back while the file is read.
 cv::Mat readColourPicture(const std::string& path);
+
+// The width and height the header of a PNG, JPEG, BMP or PNM (PBM, PGM,
+// PPM) file claims, read without decoding and from a bounded number of
+// bytes; nothing for another format or a header that cannot be parsed.
+std::optional<cv::Size> claimedPictureSize(const std::string& path);
+
+// Bytes of memory this process can still have: the least of the system's
+// available memory (MemAvailable) and what is left under the address-space
+// and data limits where they are set.
+std::uint64_t availableMemory();
+
+// Why the picture in `path` must not be decoded, or nothing when it may be.
+// Decoding it as colour takes 3 bytes a pixel for the picture and about one
+// more for the decoder's work; a header whose claim needs more than
+// `available` bytes is refused. So is a header that claims far more pixels
+// than the file's data can describe at the best compression its format
+// allows (a few hundred bytes claiming 30000 x 30000): decoders fill in what
+// is missing, so such a file costs the memory of its claim whatever the
+// machine, for a picture that is not there. Formats claimedPictureSize does
+// not know are left to the decoders' own pixel limit.
+std::optional<std::string> pictureTooLargeToDecode(const std::string& path, std::uint64_t available);
+// The same against availableMemory().
+std::optional<std::string> pictureTooLargeToDecode(const std::string& path);
 
 }  // namespace suite

@@ -22,4 +22,9 @@ void writePicture(const std::string& path, const cv::Mat& picture);
 // returning an empty picture.
 void writeOversizedPng(const std::string& path);
 
+// Writes a small real picture (8 x 8, typed by the name's extension: .png,
+// .jpg or .bmp) whose header is then changed to claim `claimed` pixels:
+// a few hundred bytes that a decoder would fill out to the claimed size.
+void writePictureClaiming(const std::string& path, cv::Size claimed);
+
 }  // namespace testkit
