@@ -4,12 +4,12 @@
 #include "scenescore/dataset.hpp"
 #include "scenescore/dataset_report.hpp"
 #include "scenescore/model_runs.hpp"
-#include "scenescore/output.hpp"
 #include "scenescore/report.hpp"
 #include "scenescore/scoring.hpp"
 #include "scenescore/sequence.hpp"
 #include "scenescore/sweep_plot.hpp"
 #include "scenescore/workers.hpp"
+#include "suite/output_file.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -348,7 +348,7 @@ std::string durationText(double seconds) {
 }
 
 void writePlot(const std::string& path, const cv::Mat& picture) {
-  if (const auto problem = writePictureAtomically(path, picture)) {
+  if (const auto problem = suite::writePictureAtomically(path, picture)) {
     throw Failure(path + ": cannot write the plot: " + *problem);
   }
 }
@@ -609,8 +609,10 @@ int runScoreScene(const std::vector<std::string>& args, std::FILE* out, std::FIL
   std::optional<std::string> plotPath = options.plot;
   if (options.sweep && !plotPath) plotPath = kDefaultPlot;
   if (plotPath) {
-    if (const auto problem = checkWritable(*plotPath)) {
-      std::fprintf(err, "scenescore: %s: cannot write the plot: %s\n", plotPath->c_str(), problem->c_str());
+    // A file made beside it, and removed again, says it can be written.
+    const suite::PendingFile trial(*plotPath);
+    if (trial.failure()) {
+      std::fprintf(err, "scenescore: %s: cannot write the plot: %s\n", plotPath->c_str(), trial.failure()->c_str());
       return kFailure;
     }
   }
@@ -626,7 +628,8 @@ int runScoreScene(const std::vector<std::string>& args, std::FILE* out, std::FIL
     std::fprintf(err, "scenescore: %s\n", e.what());
     return kFailure;
   }
-  if (const auto problem = writeAll(out, text)) {
+  std::fputs(text.c_str(), out);
+  if (const auto problem = suite::finishOutput(out)) {
     std::fprintf(err, "scenescore: standard output: %s\n", problem->c_str());
     return kFailure;
   }

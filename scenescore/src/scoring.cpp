@@ -1,8 +1,8 @@
 #include "scenescore/scoring.hpp"
 
 #include "scenescore/confusion.hpp"
-#include "scenescore/output.hpp"
 #include "scenescore/score_run.hpp"
+#include "suite/output_file.hpp"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -78,7 +78,7 @@ void saveMask(const std::string& folder, int number, const cv::Mat& mask, cv::Ma
   // so the saved masks hold only 0 and 255 and score back alike.
   cv::compare(mask, kMaskForeground, scratch, cv::CMP_EQ);
   const std::string path = resultsMaskPath(folder, number);
-  if (const auto problem = writePictureAtomically(path, scratch, maskPngParams())) {
+  if (const auto problem = suite::writePictureAtomically(path, scratch, maskPngParams())) {
     throw BadInput(path + ": cannot be written: " + *problem);
   }
 }
