@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -66,6 +67,11 @@ void makeFolders(const std::string& folder) {
   if (ec) throw BadInput(folder + ": cannot be made: " + ec.message());
 }
 
+// A sweep holds up to this many counted frames, and at most about this
+// many bytes of them, at a time.
+constexpr int kMostHeldFrames = 32;
+constexpr double kHeldBytes = 64.0 * 1024 * 1024;
+
 // PNG at zlib level 1: the masks are large, flat pictures, and a run writes
 // six per frame.
 const std::vector<int>& maskPngParams() {
@@ -120,6 +126,32 @@ VideoScore scoreVideo(const Sequence& sequence, const scenelearn::WorkbenchSetti
   const bool sweeping = !options.sweepValues.empty();
   TruthLabels labels;
   cv::Mat scratch;
+
+  // A sweep segments the counted frames in batches, value after value, so
+  // that each value's bounds are derived once per batch rather than once
+  // per frame; the counts are the same sums in another order.
+  struct Held {
+    cv::Mat frame;
+    TruthLabels labels;
+  };
+  std::vector<Held> batch;
+  const std::size_t steps = options.sweepValues.size();
+  const double frameBytes = static_cast<double>(sequence.frameSize().area()) * 5.0;  // the frame and its labels
+  const int batchLimit = std::max(1, std::min(kMostHeldFrames, static_cast<int>(kHeldBytes / frameBytes)));
+  auto sweepBatch = [&] {
+    if (batch.empty()) return;
+    for (std::size_t step = 0; step < steps; ++step) {
+      const int value = options.sweepValues[step];
+      workbench.setSweepValue(static_cast<float>(value), value);
+      for (const Held& held : batch) {
+        workbench.segmentAgain(held.frame);
+        for (int m = 0; m < kSweptCount; ++m) {
+          held.labels.score(models.mask(m), score.sweepCounts[step * kSweptCount + static_cast<std::size_t>(m)]);
+        }
+      }
+    }
+    batch.clear();
+  };
   const int last = picturesPlayed(sequence, options);
   for (int number = 1; number <= last; ++number) {
     const cv::Mat frame = sequence.readFrame(number);
@@ -140,17 +172,25 @@ VideoScore scoreVideo(const Sequence& sequence, const scenelearn::WorkbenchSetti
             readResultsMask(resultsMaskPath(options.results[r].folder, number), sequence.frameSize());
         labels.score(mask, counts[kModelCount + r]);
       }
-      // The sweep last: it leaves the workbench's masks at its last value.
-      for (std::size_t step = 0; step < options.sweepValues.size(); ++step) {
-        const int value = options.sweepValues[step];
-        if (workbench.segmenting()) workbench.resegment(frame, static_cast<float>(value), value);
-        for (int m = 0; m < kSweptCount; ++m) {
-          labels.score(models.mask(m), score.sweepCounts[step * kSweptCount + static_cast<std::size_t>(m)]);
+      if (sweeping) {
+        if (workbench.segmenting()) {
+          batch.push_back({frame, TruthLabels()});
+          batch.back().labels.assign(sequence.readTruth(number), sequence.roi());
+          if (static_cast<int>(batch.size()) >= batchLimit) sweepBatch();
+        } else {
+          // The masks the workbench shows before it segments do not depend
+          // on the value.
+          for (std::size_t step = 0; step < steps; ++step) {
+            for (int m = 0; m < kSweptCount; ++m) {
+              labels.score(models.mask(m), score.sweepCounts[step * kSweptCount + static_cast<std::size_t>(m)]);
+            }
+          }
         }
       }
     }
     if (progress) progress(number);
   }
+  sweepBatch();
 
   const double frames = last;
   const double workbenchMs = workbench.milliseconds() / frames;
