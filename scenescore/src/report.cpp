@@ -1,8 +1,11 @@
 #include "scenescore/report.hpp"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <algorithm>
@@ -198,34 +201,55 @@ std::string progressLine(long long done, long long total, const std::string& uni
 }
 
 ProgressBar::ProgressBar(std::FILE* stream, long long total)
-    : stream_(stream), active_(stream && isatty(fileno(stream)) && total > 0), total_(total) {}
+    : stream_(stream), active_(stream && isatty(fileno(stream)) && total > 0), total_(total) {
+  // A descriptor of its own for the terminal: the picture decoders' chatter
+  // is kept off the screen by pointing descriptor 2 elsewhere for a moment,
+  // and a bar cleared by a signal at that moment must still reach the screen.
+  if (active_) {
+    std::fflush(stream_);
+    fd_ = fcntl(fileno(stream_), F_DUPFD_CLOEXEC, 3);
+    active_ = fd_ >= 0;
+  }
+}
 
 ProgressBar::~ProgressBar() { finish(); }
 
+void ProgressBar::put(const std::string& text) const {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 void ProgressBar::update(long long done, const std::string& note) {
   if (!active_) return;
-  const int fd = fileno(stream_);
-  const std::string line = progressLine(done, total_, "frames", note, terminalColumns(fd));
-  std::fprintf(stream_, "\r%s\033[K", line.c_str());
-  std::fflush(stream_);
-  gShownBarFd = fd;
+  const std::string line = progressLine(done, total_, "frames", note, terminalColumns(fd_));
+  put("\r" + line + "\033[K");
+  gShownBarFd = fd_;
 }
 
 void ProgressBar::finish() {
   if (!active_) return;
   gShownBarFd = -1;
-  std::fprintf(stream_, "\r\033[K");
-  std::fflush(stream_);
+  put("\r\033[K");
+  close(fd_);
+  fd_ = -1;
   active_ = false;
 }
 
 void ProgressBar::clearFromSignal() {
   const int fd = gShownBarFd;
   if (fd < 0) return;
+  gShownBarFd = -1;
   static const char kClear[] = "\r\033[K";
   ssize_t ignored = write(fd, kClear, sizeof kClear - 1);
   (void)ignored;
-  gShownBarFd = -1;
+  // Until the terminal has taken it: the process is about to end.
+  tcdrain(fd);
 }
+
 
 }  // namespace scenescore

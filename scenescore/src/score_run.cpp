@@ -11,7 +11,10 @@
 #include "scenescore/workers.hpp"
 #include "suite/output_file.hpp"
 
+#include <opencv2/core/utility.hpp>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -317,6 +320,20 @@ void onStopSignal(int number) {
   raise(number);
 }
 
+// The stop signals go to the main thread only: the library's threads are
+// started here with them blocked, so that a handler never clears the bar
+// while the main thread draws it. Not for a parent of worker processes,
+// which must not start the library's threads before it forks.
+void keepStopSignalsOnThisThread() {
+  sigset_t stops, previous;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  cv::parallel_for_(cv::Range(0, cv::getNumThreads()), [](const cv::Range&) {});
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void installStopHandlers() {
   struct sigaction action {};
   action.sa_handler = onStopSignal;
@@ -616,6 +633,7 @@ int runScoreScene(const std::vector<std::string>& args, std::FILE* out, std::FIL
       return kFailure;
     }
   }
+  if (!options.dataset) keepStopSignalsOnThisThread();
   installStopHandlers();
   std::string text;
   try {

@@ -69,9 +69,12 @@ class ProgressBar {
   static void clearFromSignal();
 
  private:
+  void put(const std::string& text) const;
+
   std::FILE* stream_;
   bool active_;
   long long total_;
+  int fd_ = -1;  // the stream's terminal, a descriptor of the bar's own
 };
 
 // The line of a bar for a terminal `columns` wide: "[###   ] done/total
