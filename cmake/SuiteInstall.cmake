@@ -10,32 +10,15 @@
 include(GNUInstallDirs)
 include(SuiteManPages)
 
-# Every build has these; a program that is missing is a mistake here.
-set(SUITE_PROGRAMS scenelearn stillmodel trailsense huepatch overlaymix VisageFind makeclip)
-# Installed when the build has them.
-set(SUITE_OPTIONAL_PROGRAMS scenescore)
-
-set(SUITE_INSTALLED_PROGRAMS "")
-foreach(program IN LISTS SUITE_PROGRAMS SUITE_OPTIONAL_PROGRAMS)
-  if(TARGET ${program})
-    list(APPEND SUITE_INSTALLED_PROGRAMS ${program})
-  elseif(NOT program IN_LIST SUITE_OPTIONAL_PROGRAMS)
-    message(FATAL_ERROR "SuiteInstall: there is no program target ${program}")
-  endif()
-endforeach()
-install(TARGETS ${SUITE_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(SUITE_PROGRAMS scenelearn stillmodel trailsense huepatch overlaymix VisageFind makeclip scenescore)
+install(TARGETS ${SUITE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # One page per program, from docs/<program in lower case>.md.
-foreach(program IN LISTS SUITE_INSTALLED_PROGRAMS)
+foreach(program IN LISTS SUITE_PROGRAMS)
   string(TOLOWER ${program} page_name)
-  set(page ${PROJECT_SOURCE_DIR}/docs/${page_name}.md)
-  if(EXISTS ${page})
-    suite_add_manpage(${program} ${page})
-    if(SUITE_MANPAGES)
-      install(FILES ${SUITE_MAN_DIR}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    endif()
-  elseif(NOT program IN_LIST SUITE_OPTIONAL_PROGRAMS)
-    message(FATAL_ERROR "SuiteInstall: ${program} has no page docs/${page_name}.md")
+  suite_add_manpage(${program} ${PROJECT_SOURCE_DIR}/docs/${page_name}.md)
+  if(SUITE_MANPAGES)
+    install(FILES ${SUITE_MAN_DIR}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
 

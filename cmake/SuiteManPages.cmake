@@ -24,7 +24,10 @@ function(suite_add_manpage program page)
   add_custom_command(
     OUTPUT ${roff}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${SUITE_MAN_DIR}
-    COMMAND ${SUITE_PANDOC} --standalone --from markdown --to man --lua-filter ${filter}
+    # markdown-smart: no typographic dashes and quotes, which would turn an
+    # option written "--csv" into an en dash and a pasted command into a
+    # different one.
+    COMMAND ${SUITE_PANDOC} --standalone --from markdown-smart --to man --lua-filter ${filter}
             --metadata title=${program} --metadata section=1
             "--metadata=header:Vision suite" "--metadata=footer:vision-suite ${PROJECT_VERSION}"
             --output ${roff} ${page}
@@ -35,3 +38,9 @@ function(suite_add_manpage program page)
   add_custom_target(manpage_${program} DEPENDS ${roff}.gz)
   add_dependencies(manpages manpage_${program})
 endfunction()
+
+# Every option in every page comes out with ASCII hyphens.
+if(SUITE_MANPAGES AND SUITE_BUILD_TESTS)
+  add_test(NAME manpage_option_spelling
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/manpages/option_spelling.sh ${SUITE_MAN_DIR} ${PROJECT_SOURCE_DIR}/docs)
+endif()

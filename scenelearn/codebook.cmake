@@ -1,12 +1,9 @@
 # The codebook background model: one short list of colour boxes per pixel.
 add_library(codebook src/codebook.cpp src/seen_ranges.cpp)
-add_library(suite::codebook ALIAS codebook)
 target_include_directories(codebook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(codebook PUBLIC opencv_core PRIVATE suite_row_stripes)
 suite_warnings(codebook)
 
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/codebook_test.cpp)
-  suite_add_test(NAME codebook_test
-    SOURCES tests/codebook_test.cpp
-    LIBS codebook opencv_imgproc)
-endif()
+suite_add_test(NAME codebook_test
+  SOURCES tests/codebook_test.cpp
+  LIBS codebook opencv_imgproc)

@@ -42,46 +42,29 @@ dpkg-deb -x "$deb" "$tmp/root"
 bin=$tmp/root/usr/bin
 share=$tmp/root/usr/share
 
-# program | arguments | exit status | text its output holds ("" for a silent one)
-cases=(
-  "scenelearn||0|ERROR: Too few parameters"
-  "stillmodel||0|"
-  "trailsense|one two|0|Failed to open camera or file"
-  "huepatch|one|255|Error: Wrong number of arguments"
-  "overlaymix|one two|0|"
-  "makeclip||2|usage: makeclip OUT.avi"
-  "scenescore||2|usage: scenescore "
+# Every program in usr/bin starts and links: run with arguments that end it
+# before any window (none, for all but one), it ends by itself with a status
+# of its own: no loader error (127), no crash (128 + signal), no hang (124).
+# What each prints for such arguments is the bad-input corpus test's business.
+# program | arguments
+startups=(
+  "trailsense|one two"  # with none it opens the camera
 )
-# Console programs run without a display: none of these runs opens a window.
-for entry in "${cases[@]}"; do
-  IFS='|' read -r program args want_status want_text <<<"$entry"
-  if [ ! -x "$bin/$program" ]; then
-    fail "$program is not in usr/bin"
-    continue
-  fi
-  status=0
-  # shellcheck disable=SC2086  # the arguments are words
-  output=$(cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$bin/$program" $args 2>&1) || status=$?
-  if [ "$status" != "$want_status" ]; then
-    fail "$program${args:+ $args}: status $status, expected $want_status; output:"$'\n'"$output"
-  elif [ -n "$want_text" ] && ! grep -qF -- "$want_text" <<<"$output"; then
-    fail "$program${args:+ $args}: no \"$want_text\" in its output:"$'\n'"$output"
-  else
-    pass "$program${args:+ $args}: status $status${want_text:+, \"$want_text\"}"
-  fi
-done
-# Programs the suite has gained later only have to start: no loader error, no crash.
 for path in "$bin"/*; do
   program=$(basename "$path")
-  printf '%s\n' "${cases[@]}" | grep -q "^$program|" && continue
-  [ "$program" = VisageFind ] && continue
+  [ "$program" = VisageFind ] && continue  # started from its desktop entry below
+  args=$(printf '%s\n' "${startups[@]}" | sed -n "s/^$program|//p")
   status=0
-  output=$(cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$path" 2>&1) || status=$?
-  if [ "$status" -ge 124 ]; then
-    fail "$program: status $status; output:"$'\n'"$output"
+  # shellcheck disable=SC2086  # the arguments are words
+  output=$(cd "$tmp" && QT_QPA_PLATFORM=offscreen timeout 60 "$path" $args 2>&1) || status=$?
+  if { [ "$status" -ge 124 ] && [ "$status" -le 192 ]; } || grep -q 'error while loading shared libraries' <<<"$output"; then
+    fail "$program${args:+ $args}: status $status; output:"$'\n'"$output"
   else
-    pass "$program: starts (status $status)"
+    pass "$program${args:+ $args}: starts (status $status)"
   fi
+done
+for program in scenelearn stillmodel trailsense huepatch overlaymix VisageFind makeclip scenescore; do
+  [ -x "$bin/$program" ] || fail "$program is not in usr/bin"
 done
 
 # ---- the desktop entry

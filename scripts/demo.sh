@@ -12,33 +12,25 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 clip=$build/demo/demo.avi
 picture=$build/demo/scenelearn.png
-pause_line="Video paused for your convienience at frame 50"
+# shellcheck source=resume-at-pause.sh
+. "$root/scripts/resume-at-pause.sh"
 
 # Runs inside the private screen (scripts/with-xvfb.sh sets DISPLAY and runs
 # the window manager).
 on_private_screen() {
-  local log pid window status
+  local log pid status
   log=$(mktemp)
   cd "$build/bin"
   # Learns frames 1 to 29, segments from frame 30 on and pauses itself at frame 50.
   ./scenelearn 1 30 "$clip" > >(tee "$log") 2>&1 &
   pid=$!
-  for _ in $(seq 1 600); do
-    grep -q "$pause_line" "$log" && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  window=$(xdotool search --onlyvisible --name '^Raw$' 2>/dev/null | head -n1 || true)
-  if ! grep -q "$pause_line" "$log" || [ -z "$window" ]; then
+  if ! resume_at_pause "$log" "$pid"; then
     echo "demo: the workbench did not reach its pause at frame 50" >&2
     kill "$pid" 2>/dev/null || true
     rm -f "$log"
     return 1
   fi
-  echo "demo: resuming the workbench (key r)"
-  xdotool windowfocus "$window" 2>/dev/null || true
-  sleep 0.2
-  xdotool key r
+  echo "demo: resumed the workbench (key r)"
   # A moment of segmenting after the pause, then every window at once.
   sleep 1
   if kill -0 "$pid" 2>/dev/null; then

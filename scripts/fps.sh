@@ -22,6 +22,8 @@ bin=$root/build/bin
 frames=300
 repeat=3
 sizes="640x480 1280x720 1920x1080"
+# shellcheck source=resume-at-pause.sh
+. "$root/scripts/resume-at-pause.sh"
 on_private_screen=0
 args=("$@")
 while [ $# -gt 0 ]; do
@@ -74,28 +76,14 @@ wait_exit() {
 
 # scenelearn on clip $1 of N frames: prints frames per second after the pause.
 scenelearn_rate() {
-  local clip=$1 log=$work/scenelearn.log pid window t0 t1
+  local clip=$1 log=$work/scenelearn.log pid t1
   : >"$log"
   stdbuf -oL "$bin/scenelearn" 1 30 "$clip" >"$log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 1200); do
-    grep -q "paused for your" "$log" && break
-    sleep 0.05
-  done
-  grep -q "paused for your" "$log" || { kill "$pid" 2>/dev/null; echo "?"; return; }
-  window=
-  for _ in $(seq 1 100); do
-    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    sleep 0.05
-  done
-  [ -n "$window" ] || { kill "$pid" 2>/dev/null; echo "?"; return; }
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window" >/dev/null 2>&1
-  t0=$(now)
-  xdotool key --window "$window" r
+  resume_at_pause "$log" "$pid" || { kill "$pid" 2>/dev/null; echo "?"; return; }
   wait_exit "$pid" 600 || { echo "?"; return; }
   t1=$(now)
-  rate $((frames - 51)) "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
+  rate $((frames - 51)) "$(awk -v a="$resumed_at" -v b="$t1" 'BEGIN { print b - a }')"
 }
 
 # Seconds trailsense takes to play clip $1 to its end.

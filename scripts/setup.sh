@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool openbox wmctrl x11-utils imagemagick libxcb1-dev
   fonts-nanum
   pandoc dpkg-dev lintian desktop-file-utils man-db file
-  qttranslations5-l10n libxcb1-dev openbox wmctrl
+  qttranslations5-l10n
 )
 
 missing=()

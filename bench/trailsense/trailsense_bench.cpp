@@ -56,17 +56,16 @@ const std::vector<cv::Mat>& setUp(const benchmark::State& state) {
 
 void BM_ProcessMotionFrame(benchmark::State& state) {
   const std::vector<cv::Mat>& input = setUp(state);
-  trailsense::resetMotionState();
+  trailsense::MotionTracker tracker;
   cv::Mat display;
   int index = 0;
   double t = 1.0;
   for (auto _ : state) {
-    trailsense::processMotionFrame(input[static_cast<size_t>(index)], display, kThreshold, t);
+    tracker.processMotionFrame(input[static_cast<size_t>(index)], display, kThreshold, t);
     benchmark::DoNotOptimize(display.data);
     index = (index + 1) % kFrames;
     t += kFrameSeconds;
   }
-  trailsense::resetMotionState();
 }
 
 // The library calls alone, with their own work images made once.

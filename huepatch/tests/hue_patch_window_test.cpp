@@ -1,6 +1,5 @@
 // The real huepatch binary in real windows: five windows appear, a key in
-// one of them ends the program with status 0. On an error it prints its
-// own lines and nothing else, and ends with status -1 (255).
+// one of them ends the program with status 0.
 
 #include "testkit/desktop.hpp"
 #include "testkit/images.hpp"
@@ -50,40 +49,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, HuePatchWindow,
                          ::testing::Values(WindowCase{"PerPixel", {}, "Doing cvCalcBackProject()\n"},
                                            WindowCase{"Patch", {"1"}, "ftmp count = "}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-struct ErrorCase {
-  const char* name;
-  std::vector<std::string> args;  // run in a folder holding only test.png
-  const char* output;             // all of standard output and error
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
-
-class HuePatchError : public ::testing::TestWithParam<ErrorCase> {};
-
-TEST_P(HuePatchError, PrintsOnlyItsOwnLines) {
-  testkit::TempDir dir;
-  testkit::writePicture(dir.file("test.png"), testkit::colourfulPicture(cv::Size(80, 70), 2));
-  testkit::ProgramRun run(testkit::programPath("huepatch"), GetParam().args, dir.file(""));
-  const testkit::ProgramResult result = run.wait(30);
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.output, GetParam().output);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Errors, HuePatchError,
-    ::testing::Values(
-        ErrorCase{"TooFewArguments", {"test.png"},
-                  "Error: Wrong number of arguments\n\nCall is:\n  huepatch modelImage testImage patch_type\n"
-                  "     patch_type takes on the following methods of matching:\n"
-                  "        0 Correlation, 1 ChiSqr, 2 Intersect, 3 Bhattacharyya\n"
-                  "     Projection is done using cvCalcBackProject()\n\n"},
-        ErrorCase{"MissingModel", {"missing.png", "test.png"},
-                  "Patch = 0, type = 0\nError on reading image 1: missing.png\n"},
-        ErrorCase{"MissingTest", {"test.png", "missing.png", "3"},
-                  "Patch = 1, type = 3\nError on reading image 2: missing.png\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // With a window manager on a 1920 x 1080 screen, the five resizable
 // windows get sizes that fit: pictures too large for all of them are shown

@@ -108,15 +108,6 @@ TEST_F(WorkbenchWindowTest, KeysThatAreNotCharactersDoNothing) {
   EXPECT_EQ(result.status, 0);
 }
 
-TEST_F(WorkbenchWindowTest, UnopenableFileEndsWithStatus255) {
-  testkit::ProgramRun run(testkit::programPath("scenelearn"), {"1", "30", dir_.file("missing.avi")});
-  const testkit::ProgramResult result = run.wait(30);
-  ASSERT_TRUE(result.exited) << result.output;
-  EXPECT_EQ(result.status, 255);
-  EXPECT_NE(result.output.find("Couldn't open " + dir_.file("missing.avi") + "\n"), std::string::npos)
-      << result.output;
-}
-
 // On a 1920 x 1080 screen with a window manager, all five windows are seen
 // at once: inside the screen, none over another, in creation order; larger
 // frames are shown scaled down, smaller ones at full size.

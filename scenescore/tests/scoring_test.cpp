@@ -198,6 +198,9 @@ TEST_F(ScoringTest, ReferenceRowsEqualTheSubtractorsRunDirectly) {
 TEST_F(ScoringTest, RegionOfInterestRemovesItsPixels) {
   const scenescore::Sequence whole(dir_.path());
   const std::vector<scenescore::ModelRow> all = scenescore::scoreModels(whole, scenelearn::WorkbenchSettings{}, nullptr);
+  // KNN draws from the library's random number generator: the second run
+  // starts it where a fresh process does, so that both see the same masks.
+  cv::theRNG() = cv::RNG();
   cv::Mat roi = cv::Mat::zeros(60, 80, CV_8UC1);
   roi(cv::Rect(0, 0, 40, 60)).setTo(255);
   cv::imwrite(dir_.file("ROI.bmp"), roi);

@@ -14,13 +14,26 @@ bool isNamedPipe(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
+bool isRegular(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 CaptureSource::CaptureSource(cv::VideoCapture capture) : capture_(std::move(capture)) {}
 
-bool CaptureSource::grab() { return capture_.grab(); }
+// The library logs while it reads, too: the picture-sequence reader's
+// "imread_(...): can't open/read file" at the end of every sequence, the
+// GStreamer backend's warnings. The end of the input and a bad frame are
+// the programs' to tell.
+bool CaptureSource::grab() {
+  const QuietLibraryLog quiet;
+  return capture_.grab();
+}
 
 bool CaptureSource::retrieve(cv::Mat& frame) {
+  const QuietLibraryLog quiet;
   if (!capture_.retrieve(frame_) || frame_.empty()) return false;
   frame = frame_;
   return true;
@@ -28,6 +41,7 @@ bool CaptureSource::retrieve(cv::Mat& frame) {
 
 std::unique_ptr<VideoSource> CaptureOpener::openCamera(int index) {
   cv::VideoCapture capture;
+  silenceFfmpegLog();
   const QuietLibraryLog quiet;
   if (!capture.open(index)) return nullptr;
   return std::make_unique<CaptureSource>(std::move(capture));
@@ -42,8 +56,20 @@ std::unique_ptr<VideoSource> CaptureOpener::openFile(const std::string& path) {
   // writer, and its data can be read only once. It goes to the FFmpeg reader
   // alone, since every further reader tried after a failed first one would
   // open the pipe again and wait for a second writer for ever.
-  const int api = isNamedPipe(path) ? cv::CAP_FFMPEG : cv::CAP_ANY;
+  //
+  // A name with '%' is a picture-sequence pattern (frame%06d.png). The
+  // library's own picture-sequence reader decodes every picture as it is,
+  // so a picture of another size reaches the program as one, where FFmpeg
+  // would scale it to the first picture's size or repeat the last good
+  // frame. A video file whose name merely has a '%' in it still opens as a
+  // video when the pattern finds no pictures.
+  silenceFfmpegLog();
   const QuietLibraryLog quiet;
+  if (path.find('%') != std::string::npos && !isNamedPipe(path)) {
+    if (capture.open(path, cv::CAP_IMAGES)) return std::make_unique<CaptureSource>(std::move(capture));
+    if (!isRegular(path)) return nullptr;
+  }
+  const int api = isNamedPipe(path) ? cv::CAP_FFMPEG : cv::CAP_ANY;
   if (!capture.open(path, api)) return nullptr;
   return std::make_unique<CaptureSource>(std::move(capture));
 }

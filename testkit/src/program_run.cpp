@@ -4,11 +4,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #ifndef SUITE_BIN_DIR
 #error "SUITE_BIN_DIR must name the build folder"
@@ -58,66 +62,125 @@ std::string shellOutput(const std::string& command) {
   return out;
 }
 
+std::string ProgramResult::ending() const {
+  if (timedOut) return "still running after the time allowed";
+  if (exited) return "exit status " + std::to_string(status);
+  return "killed by signal " + std::to_string(signal);
+}
+
 ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
                        const std::vector<std::string>& env) {
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> argStore;
-  argStore.push_back(program);
+  ProgramOptions options;
+  options.workdir = workdir;
+  options.env = env;
+  start(program, args, options);
+}
+
+ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& args,
+                       const ProgramOptions& options) {
+  start(program, args, options);
+}
+
+void ProgramRun::start(const std::string& program, const std::vector<std::string>& args,
+                       const ProgramOptions& options) {
+  separate_ = options.separateStreams;
+  // Everything the child needs is built before the fork: between fork and
+  // exec a child of a threaded process may not allocate.
+  std::vector<std::string> argStore{program};
   argStore.insert(argStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (auto& a : argStore) argv.push_back(a.data());
+  for (std::string& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const std::string& change : options.env) changed = changed || change.substr(0, change.find('=')) == name;
+    if (!changed) envStore.push_back(entry);
+  }
+  for (const std::string& change : options.env) {
+    if (change.find('=') != std::string::npos) envStore.push_back(change);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
+  const int input = open(options.input.c_str(), O_RDONLY | O_CLOEXEC);
+  if (input < 0) throw std::runtime_error("cannot open " + options.input + " as standard input");
+  // Close-on-exec, so that a program started at the same time from another
+  // thread does not hold these pipes open.
+  int out[2], err[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0 || (separate_ && pipe2(err, O_CLOEXEC) != 0)) {
+    close(input);
+    throw std::runtime_error("pipe failed");
+  }
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    const int devnull = open("/dev/null", O_RDONLY);
-    if (devnull >= 0) dup2(devnull, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(separate_ ? err[1] : out[1], STDERR_FILENO);
+    dup2(input, STDIN_FILENO);
     setpgid(0, 0);
-    if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(127);
-    for (const std::string& e : env) {
-      if (e.find('=') == std::string::npos) {
-        unsetenv(e.c_str());
-      } else {
-        putenv(strdup(e.c_str()));
-      }
-    }
-    execv(program.c_str(), argv.data());
+    signal(SIGPIPE, SIG_DFL);  // a test that ignores it must not pass that on
+    if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) _exit(127);
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
-  close(fds[1]);
-  reader_ = std::thread([this, fd = fds[0]] { readLoop(fd); });
+  close(input);
+  close(out[1]);
+  std::vector<int> fds{out[0]};
+  if (separate_) {
+    close(err[1]);
+    fds.push_back(err[0]);
+  }
+  reader_ = std::thread([this, fds] { readLoop(fds); });
 }
 
 ProgramRun::~ProgramRun() {
-  if (!reaped_ && pid_ > 0) {
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status_, 0);
-    reaped_ = true;
-  }
+  stop();
   if (reader_.joinable()) reader_.join();
 }
 
-void ProgramRun::readLoop(int fd) {
+void ProgramRun::readLoop(std::vector<int> fds) {
+  std::vector<pollfd> polls;
+  for (int fd : fds) polls.push_back({fd, POLLIN, 0});
+  size_t open = polls.size();
   char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    std::lock_guard<std::mutex> lock(mutex_);
-    output_.append(buffer, static_cast<size_t>(n));
+  while (open > 0) {
+    if (poll(polls.data(), polls.size(), 200) < 0 && errno != EINTR) break;
+    for (size_t i = 0; i < polls.size(); ++i) {
+      if (polls[i].fd < 0 || polls[i].revents == 0) continue;
+      const ssize_t n = read(polls[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        output_.append(buffer, static_cast<size_t>(n));
+        (i == 0 ? out_ : err_).append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(polls[i].fd);
+        polls[i].fd = -1;
+        --open;
+      }
+    }
   }
-  close(fd);
+  for (const pollfd& p : polls) {
+    if (p.fd >= 0) close(p.fd);
+  }
 }
 
 std::string ProgramRun::output() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return output_;
+}
+
+std::string ProgramRun::standardOutput() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return out_;
+}
+
+std::string ProgramRun::standardError() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return err_;
 }
 
 bool ProgramRun::running() {
@@ -164,21 +227,41 @@ bool ProgramRun::waitForOutput(const std::string& text, double seconds) {
   return false;
 }
 
-ProgramResult ProgramRun::wait(double seconds) {
-  const auto start = Clock::now();
-  while (running() && secondsSince(start) < seconds) pause(50);
-  ProgramResult result;
+void ProgramRun::reap(bool killIt) {
   if (!reaped_) {
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
+    if (killIt) {
+      kill(-pid_, SIGKILL);
+      kill(pid_, SIGKILL);
+    }
     waitpid(pid_, &status_, 0);
     reaped_ = true;
-  } else {
+    killed_ = killIt;
+  }
+  // What the program started itself (the library's plug-in scanner, say)
+  // goes with it: it would keep the output pipes open and the reader waiting.
+  kill(-pid_, SIGKILL);
+  if (reader_.joinable()) reader_.join();
+}
+
+void ProgramRun::stop() {
+  if (pid_ > 0) reap(true);
+}
+
+ProgramResult ProgramRun::wait(double seconds) {
+  const auto start = Clock::now();
+  while (running() && secondsSince(start) < seconds) pause(20);
+  reap(running());
+  ProgramResult result;
+  result.timedOut = killed_;
+  if (!killed_) {
     result.exited = WIFEXITED(status_);
     result.status = result.exited ? WEXITSTATUS(status_) : -1;
+    result.signal = WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
   }
-  if (reader_.joinable()) reader_.join();
-  result.output = output();
+  std::lock_guard<std::mutex> lock(mutex_);
+  result.output = output_;
+  result.standardOutput = out_;
+  result.standardError = err_;
   return result;
 }
 

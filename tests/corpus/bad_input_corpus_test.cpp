@@ -14,6 +14,7 @@
 
 #include "clipgen/clipgen.hpp"
 #include "testkit/images.hpp"
+#include "testkit/pictures.hpp"
 #include "testkit/program_run.hpp"
 #include "testkit/temp_dir.hpp"
 
@@ -25,13 +26,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <poll.h>
 #include <sstream>
@@ -40,12 +41,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -86,6 +84,10 @@ struct CorpusCase {
   // A camera the row counts on being absent (-1: none); the row is skipped
   // on a machine that has it.
   int absentCamera = -1;
+  // The program's own lines on standard error, one per line of this text,
+  // each matched as the start of its line ("" none). scenescore reports
+  // bad input there.
+  const char* errors = "";
 };
 
 void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.name; }
@@ -250,6 +252,52 @@ const CorpusCase kCases[] = {
     {"VisageFindCascadeFolder", "VisageFind", {}, kWaits, 0, "", "vf-folder"},
     {"VisageFindCascadePipe", "VisageFind", {}, kWaits, 0, "", "vf-pipe"},
     {"VisageFindIgnoresArguments", "VisageFind", {kManyArguments}, kWaits, 0, "", "vf-none"},
+
+    // Hostile files and names met since: FFmpeg's voice on a mistyped
+    // picture-sequence pattern, a sequence whose pictures change size,
+    // headers claiming far more pixels than their bytes hold, a large
+    // picture that fits, and scenescore's sequences with files that are
+    // not what they should be.
+    {"StillmodelMistypedPattern", "stillmodel", {"nofile%06d.png"}, kExits, 0, ""},
+    {"TrailsenseMistypedPattern", "trailsense", {"nofile%06d.png"}, kExits, 0, kTrailFailed},
+    {"ScenelearnMistypedPattern", "scenelearn", {"1", "30", "nofile%06d.png"}, kExits, 255,
+     "Capture from file nofile%06d.png\nCouldn't open nofile%06d.png\n"},
+    {"StillmodelDamagedMjpegClip", "stillmodel", {"damaged-mjpg.avi"}, kExits, 0, ""},
+    {"TrailsenseDamagedMjpegClip", "trailsense", {"damaged-mjpg.avi"}, kExits, 0, kTrailHelp},
+    {"StillmodelSequenceChangesSize", "stillmodel", {"resized/f%06d.png"}, kExits, 0,
+     "Frame size changed from 64x48 to 32x24; stopping\n"},
+    {"TrailsenseSequenceChangesSize", "trailsense", {"resized/f%06d.png"}, kExits, 0, kTrailHelp},
+    {"ScenelearnSequenceChangesSize", "scenelearn", {"1", "2", "resized/f%06d.png"}, kExits, 0,
+     "Capture from file resized/f%06d.png\nstartcapture = 1\nendcapture = 2\n"},
+    {"HuepatchJpegClaimingMore", "huepatch", {"colour.png", "claims.jpg"}, kExits, 255,
+     "Patch = 0, type = 0\nError on reading image 2: claims.jpg\n"},
+    {"HuepatchPngClaimingMore", "huepatch", {"claims.png", "colour.png"}, kExits, 255,
+     "Patch = 0, type = 0\nError on reading image 1: claims.png\n"},
+    {"HuepatchLargePictureThatFits", "huepatch", {"large.png", "large.png"}, kWaits, 0, kHuePixel},
+    {"OverlaymixJpegClaimingMore", "overlaymix", {"claims.jpg", "colour.png", "0", "0", "8", "8", "1", "1"}, kExits,
+     0, ""},
+    {"OverlaymixBmpClaimingMore", "overlaymix", {"colour.png", "claims.bmp", "0", "0", "8", "8", "1", "1"}, kExits,
+     0, ""},
+    {"ScenescoreRangeFileIsAPipe", "scenescore", {"1", "30", "seq-range-pipe"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-range-pipe/temporalROI.txt: cannot be read (not a regular file)"},
+    {"ScenescoreRangeFileHugeAndSparse", "scenescore", {"1", "30", "seq-range-huge"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-range-huge/temporalROI.txt: malformed, expected two frame numbers"},
+    {"ScenescoreFrameClaimingMore", "scenescore", {"1", "30", "seq-frame-claims"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-frame-claims/input/in000033.png: cannot be read as a picture (its header claims 30000 x 30000"},
+    {"ScenescoreTruthClaimingMore", "scenescore", {"1", "30", "seq-truth-claims"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-truth-claims/groundtruth/gt000032.png: cannot be read as a picture (its header claims "
+     "30000 x 30000"},
+    {"ScenescoreTruthIsAFolder", "scenescore", {"1", "30", "seq-truth-folder"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-truth-folder/groundtruth/gt000032.png: not a regular file"},
+    {"ScenescoreRoiIsAPipe", "scenescore", {"1", "30", "seq-roi-pipe"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-roi-pipe/ROI.bmp: not a regular file"},
+    {"ScenescoreRoiLinkToNothing", "scenescore", {"1", "30", "seq-roi-dangling"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-roi-dangling/ROI.bmp: a link to nothing (gone.bmp)"},
+    {"ScenescoreGapInTheInput", "scenescore", {"1", "30", "seq-gap"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-gap/input/in000032.png: missing, a gap after frame 31 of the sequence"},
+    {"ScenescoreStrayJpegBesidePngs", "scenescore", {"1", "30", "seq-stray-jpeg"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: seq-stray-jpeg/input: pictures of two types, in000001.jpg and in000001.png; a sequence is all "
+     ".jpg or all .png"},
 };
 
 // Lines the offscreen platform itself writes; a real display has none.
@@ -364,6 +412,69 @@ void writeCorpus(const testkit::TempDir& dir) {
   fs::create_directory(dir.file(std::string("vf-folder/") + kCascadeName));
   makeFifo(dir.file(std::string("vf-pipe/") + kCascadeName));
 
+  // Pictures whose headers claim 30000 x 30000 pixels in a few hundred
+  // bytes, and a large picture that is what it claims.
+  for (const char* name : {"claims.png", "claims.jpg", "claims.bmp"}) {
+    testkit::writePictureClaiming(dir.file(name), cv::Size(30000, 30000));
+  }
+  testkit::writePicture(dir.file("large.png"), testkit::colourfulPicture(cv::Size(3000, 2000), 8));
+
+  // A motion-JPEG clip with stretches of its frames overwritten: FFmpeg's
+  // decoder complains about every damaged frame ("[mjpeg @ 0x...] error
+  // count: 70"), the programs play on.
+  {
+    clipgen::ClipSettings mjpeg;
+    mjpeg.frames = 110;
+    mjpeg.width = 64;
+    mjpeg.height = 48;
+    mjpeg.seed = 13;
+    mjpeg.objects = 2;
+    mjpeg.codec = "MJPG";
+    if (!clipgen::writeClip(dir.file("mjpg.avi"), mjpeg)) throw std::runtime_error("could not write mjpg.avi");
+    std::vector<char> bytes = fileBytes(dir.file("mjpg.avi"));
+    unsigned state = 7;
+    for (size_t k = 2; k < 22; ++k) {
+      const size_t start = bytes.size() * k / 25;
+      for (size_t i = start; i < start + 300 && i < bytes.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(state >> 16);
+      }
+    }
+    writeBytes(dir.file("damaged-mjpg.avi"), bytes.data(), bytes.size());
+  }
+
+  // A picture sequence whose fourth picture is smaller.
+  fs::create_directory(dir.file("resized"));
+  for (int i = 1; i <= 6; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "resized/f%06d.png", i);
+    testkit::writePicture(dir.file(name), testkit::colourfulPicture(i < 4 ? cv::Size(64, 48) : cv::Size(32, 24), 9));
+  }
+
+  // scenescore's sequences, each a copy of one good sequence with one fault.
+  clipgen::ClipSettings sequence;
+  sequence.width = 32;
+  sequence.height = 24;
+  sequence.frames = 34;
+  sequence.seed = 12;
+  std::string error;
+  if (!clipgen::writeSequence(dir.file("seq"), sequence, error)) throw std::runtime_error(error);
+  const auto faulty = [&](const std::string& name) {
+    fs::copy(dir.file("seq"), dir.file(name), fs::copy_options::recursive);
+    return dir.file(name);
+  };
+  fs::remove(faulty("seq-range-pipe") + "/temporalROI.txt");
+  makeFifo(dir.file("seq-range-pipe/temporalROI.txt"));
+  fs::resize_file(faulty("seq-range-huge") + "/temporalROI.txt", 2ull << 30);
+  testkit::writePictureClaiming(faulty("seq-frame-claims") + "/input/in000033.png", cv::Size(30000, 30000));
+  testkit::writePictureClaiming(faulty("seq-truth-claims") + "/groundtruth/gt000032.png", cv::Size(30000, 30000));
+  fs::remove(faulty("seq-truth-folder") + "/groundtruth/gt000032.png");
+  fs::create_directory(dir.file("seq-truth-folder/groundtruth/gt000032.png"));
+  makeFifo(faulty("seq-roi-pipe") + "/ROI.bmp");
+  fs::create_symlink("gone.bmp", faulty("seq-roi-dangling") + "/ROI.bmp");
+  fs::remove(faulty("seq-gap") + "/input/in000032.png");
+  testkit::writePicture(faulty("seq-stray-jpeg") + "/input/in000001.jpg", cv::Mat::zeros(24, 32, CV_8UC3));
+
   // A private runtime folder for Qt, which complains when it has none.
   fs::create_directory(dir.file("runtime"));
   fs::permissions(dir.file("runtime"), fs::perms::owner_all, fs::perm_options::replace);
@@ -374,141 +485,6 @@ void writeCorpus(const testkit::TempDir& dir) {
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// One run of a real binary with standard output and standard error kept
-// apart (the runner of the window tests interleaves them).
-class SeparateStreamsRun {
- public:
-  SeparateStreamsRun(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
-                     const std::vector<std::string>& extraEnv) {
-    // Everything the child needs is built before the fork.
-    std::vector<std::string> argStore{program};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      bool replaced = false;
-      for (const std::string& extra : extraEnv) {
-        replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
-      }
-      if (!replaced) envStore.push_back(entry);
-    }
-    envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp;
-    for (std::string& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      const int devNull = open("/dev/null", O_RDONLY);
-      if (devNull >= 0) dup2(devNull, STDIN_FILENO);
-      setpgid(0, 0);
-      signal(SIGPIPE, SIG_DFL);  // the test ignores it; the program must not inherit that
-      if (chdir(workdir.c_str()) != 0) _exit(127);
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    reader_ = std::thread([this, o = out[0], e = err[0]] { readLoop(o, e); });
-  }
-
-  ~SeparateStreamsRun() {
-    stop();
-    if (reader_.joinable()) reader_.join();
-  }
-  SeparateStreamsRun(const SeparateStreamsRun&) = delete;
-  SeparateStreamsRun& operator=(const SeparateStreamsRun&) = delete;
-
-  int pid() const { return pid_; }
-
-  bool running() {
-    if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
-    return !reaped_;
-  }
-
-  // Waits up to `seconds` for the exit; false (and the program killed) when
-  // it is still running then.
-  bool waitForExit(double seconds) {
-    const auto start = Clock::now();
-    while (running() && secondsSince(start) < seconds) pause(20);
-    if (running()) {
-      stop();
-      return false;
-    }
-    // A helper the program started (the library's plug-in scanner) must not
-    // keep the output pipes open.
-    kill(-pid_, SIGKILL);
-    if (reader_.joinable()) reader_.join();
-    return true;
-  }
-
-  void stop() {
-    if (reaped_) return;
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status_, 0);
-    reaped_ = true;
-    killed_ = true;
-  }
-
-  // "exit status N" or "killed by signal N" (a crash, or the test's kill).
-  std::string ending() const {
-    if (WIFEXITED(status_)) return "exit status " + std::to_string(WEXITSTATUS(status_));
-    if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
-    return "still running";
-  }
-  bool exitedWith(int status) const { return reaped_ && !killed_ && WIFEXITED(status_) && WEXITSTATUS(status_) == status; }
-
-  std::string out() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return out_;
-  }
-  std::string err() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return err_;
-  }
-
- private:
-  void readLoop(int outFd, int errFd) {
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    std::string* targets[2] = {&out_, &err_};
-    int open = 2;
-    char buffer[4096];
-    while (open > 0) {
-      if (poll(fds, 2, 200) < 0 && errno != EINTR) break;
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          targets[i]->append(buffer, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-          close(fds[i].fd);
-          fds[i].fd = -1;
-          --open;
-        }
-      }
-    }
-  }
-
-  int pid_ = -1;
-  bool reaped_ = false;
-  bool killed_ = false;
-  int status_ = 0;
-  std::thread reader_;
-  mutable std::mutex mutex_;
-  std::string out_;
-  std::string err_;
-};
 
 // Writes one file into a named pipe once a reader has opened it, as
 // `cat file > pipe` does, without ever blocking the test: the open is
@@ -587,10 +563,10 @@ constexpr double kTimeLimitSeconds = 90.0;
 // polls every few milliseconds). Quiet is a courtesy for slow machines, not
 // a condition: after a few seconds of work the check goes on regardless.
 // Returns what is wrong, or "" once the program is waiting.
-std::string awaitKeyWait(SeparateStreamsRun& run, const std::string& output) {
+std::string awaitKeyWait(testkit::ProgramRun& run, const std::string& output) {
   const auto start = Clock::now();
-  while (!(startsWith(run.out(), output) && hasWindows(run.pid()))) {
-    if (!run.running()) return "ended (" + run.ending() + ") instead of waiting for a key";
+  while (!(startsWith(run.standardOutput(), output) && hasWindows(run.pid()))) {
+    if (!run.running()) return "ended (" + run.wait(0).ending() + ") instead of waiting for a key";
     if (secondsSince(start) > kTimeLimitSeconds) return "neither printed its lines nor showed a window in time";
     pause(50);
   }
@@ -604,7 +580,7 @@ std::string awaitKeyWait(SeparateStreamsRun& run, const std::string& output) {
     before = now;
   }
   pause(300);
-  if (!run.running()) return "ended (" + run.ending() + ") instead of waiting for a key";
+  if (!run.running()) return "ended (" + run.wait(0).ending() + ") instead of waiting for a key";
   return "";
 }
 
@@ -694,18 +670,24 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
   }
   if (isFifo(workdir + "/" + kCascadeName)) unwrittenPipes.push_back(workdir + "/" + kCascadeName);
 
-  SeparateStreamsRun run(testkit::programPath(c.program), expandedArguments(c.args), workdir,
-                         {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + corpus_->file("runtime")});
+  testkit::ProgramOptions options;
+  options.workdir = workdir;
+  options.env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + corpus_->file("runtime")};
+  options.separateStreams = true;
+  testkit::ProgramRun run(testkit::programPath(c.program), expandedArguments(c.args), options);
 
   if (c.ending == Ending::Exits) {
-    ASSERT_TRUE(run.waitForExit(kTimeLimitSeconds))
-        << "still running after " << kTimeLimitSeconds << " s; output:\n" << shortened(run.out())
-        << "\nstandard error:\n" << shortened(run.err());
-    EXPECT_TRUE(run.exitedWith(c.status)) << run.ending() << ", expected exit status " << c.status
-                                          << "; standard error:\n" << shortened(run.err());
+    const testkit::ProgramResult result = run.wait(kTimeLimitSeconds);
+    ASSERT_FALSE(result.timedOut) << "still running after " << kTimeLimitSeconds << " s; output:\n"
+                                  << shortened(result.standardOutput) << "\nstandard error:\n"
+                                  << shortened(result.standardError);
+    EXPECT_TRUE(result.exited && result.status == c.status)
+        << result.ending() << ", expected exit status " << c.status << "; standard error:\n"
+        << shortened(result.standardError);
   } else {
     const std::string problem = awaitKeyWait(run, c.output);
-    EXPECT_EQ(problem, "") << "output:\n" << shortened(run.out()) << "\nstandard error:\n" << shortened(run.err());
+    EXPECT_EQ(problem, "") << "output:\n" << shortened(run.standardOutput()) << "\nstandard error:\n"
+                           << shortened(run.standardError());
     for (const std::string& pipePath : unwrittenPipes) {
       EXPECT_FALSE(pipeHasReader(pipePath)) << "the program opened the pipe " << pipePath;
     }
@@ -713,7 +695,7 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
   }
   writer.reset();
 
-  const std::string out = run.out();
+  const std::string out = run.standardOutput();
   if (*c.output == '\0') {
     EXPECT_EQ(shortened(out), "") << "the program should print nothing";
   } else {
@@ -721,7 +703,23 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
                                            << shortened(out) << "\nexpected it to begin:\n"
                                            << c.output;
   }
-  EXPECT_EQ(foreignLines(run.err()), std::vector<std::string>()) << "standard error:\n" << shortened(run.err());
+  std::vector<std::string> own;
+  std::istringstream expected(c.errors);
+  for (std::string line; std::getline(expected, line);) own.push_back(line);
+  std::vector<std::string> foreign;
+  std::vector<bool> seen(own.size(), false);
+  for (const std::string& line : foreignLines(run.standardError())) {
+    bool ours = false;
+    for (size_t i = 0; i < own.size() && !ours; ++i) {
+      if (startsWith(line, own[i])) ours = seen[i] = true;
+    }
+    if (!ours) foreign.push_back(line);
+  }
+  EXPECT_EQ(foreign, std::vector<std::string>()) << "standard error:\n" << shortened(run.standardError());
+  for (size_t i = 0; i < own.size(); ++i) {
+    EXPECT_TRUE(seen[i]) << "standard error lacks the line beginning: " << own[i] << "\nstandard error:\n"
+                         << shortened(run.standardError());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BadInputCorpus, ::testing::ValuesIn(kCases),

@@ -28,32 +28,6 @@ constexpr double kSilhouetteValue = 1.0;
 const cv::Scalar kWholeImageColour(255, 255, 255, 0);  // white
 const cv::Scalar kComponentColour(0, 0, 255, 0);       // red
 
-// Everything the routine keeps between calls. The images are (re)made at the
-// frame size; the silhouette reuses the oldest ring slot. The zero plane lets
-// one merge write the display's three channels, which is several times
-// faster than zeroing it and then copying into the blue channel alone.
-struct MotionState {
-  std::array<cv::Mat, kFrameRingLength> frameRing;  // 8-bit grey
-  int ringHead = 0;                                 // slot of the next grey frame
-  cv::Mat historyImage;                             // 32-bit float, seconds of latest motion or 0
-  cv::Mat orientationImage;                         // 32-bit float, degrees
-  cv::Mat gradientMask;                             // 8-bit: the blue rendering, then gradient validity
-  cv::Mat segmentMask;                              // 32-bit float component labels of the moved area, not read
-  cv::Mat zeroPlane;                                // 8-bit, all 0: green and red of the display
-  std::vector<cv::Rect> components;                 // bounding rectangles of this call's segmentation
-};
-
-MotionState state;
-
-void allocateFor(cv::Size size) {
-  for (cv::Mat& slot : state.frameRing) slot = cv::Mat::zeros(size, CV_8UC1);
-  state.historyImage = cv::Mat::zeros(size, CV_32FC1);
-  state.orientationImage.create(size, CV_32FC1);
-  state.gradientMask.create(size, CV_8UC1);
-  state.zeroPlane = cv::Mat::zeros(size, CV_8UC1);
-  // The ring head keeps its value: the newest slot is simply the next one.
-}
-
 // Rows per stripe of the per-pixel passes on the library's threads. They
 // are used only for steps whose every output pixel depends on its own input
 // pixels (or, for the filters inside the gradient, on neighbours the library
@@ -103,12 +77,13 @@ struct RegionMeasure {
 // their largest history value), so it is computed on the smallest rectangle
 // holding them: the same pixels in the same order, hence the same value. A
 // region with none is given one of its pixels, which has none either.
-RegionMeasure measureRegion(const cv::Rect& rect, const cv::Mat& silhouette, double timeStamp) {
-  cv::Rect valid = cv::boundingRect(state.gradientMask(rect));
+RegionMeasure measureRegion(const cv::Rect& rect, const cv::Mat& silhouette, const cv::Mat& gradientMask,
+                            const cv::Mat& orientation, const cv::Mat& history, double timeStamp) {
+  cv::Rect valid = cv::boundingRect(gradientMask(rect));
   valid = valid.empty() ? cv::Rect(rect.x, rect.y, 1, 1) : valid + rect.tl();
   RegionMeasure m;
-  m.angle = cv::motempl::calcGlobalOrientation(state.orientationImage(valid), state.gradientMask(valid),
-                                               state.historyImage(valid), timeStamp, kHistoryDuration);
+  m.angle = cv::motempl::calcGlobalOrientation(orientation(valid), gradientMask(valid), history(valid), timeStamp,
+                                               kHistoryDuration);
   // Turned into the counter-clockwise convention the line end formula below
   // expects; together with its minus sign the line points along the motion
   // in image coordinates.
@@ -138,25 +113,34 @@ double secondsSinceStart() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
 }
 
-void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshold) {
+void MotionTracker::allocateFor(cv::Size size) {
+  for (cv::Mat& slot : frameRing_) slot = cv::Mat::zeros(size, CV_8UC1);
+  historyImage_ = cv::Mat::zeros(size, CV_32FC1);
+  orientationImage_.create(size, CV_32FC1);
+  gradientMask_.create(size, CV_8UC1);
+  zeroPlane_ = cv::Mat::zeros(size, CV_8UC1);
+  // The ring head keeps its value: the newest slot is simply the next one.
+}
+
+void MotionTracker::processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshold) {
   processMotionFrame(frame, display, diffThreshold, secondsSinceStart());
 }
 
-void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshold, double timeStamp) {
+void MotionTracker::processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshold, double timeStamp) {
   CV_Assert(!frame.empty() && frame.type() == CV_8UC3);
   const cv::Size size = frame.size();
-  const int newest = state.ringHead;
+  const int newest = ringHead_;
 
-  if (state.historyImage.empty() || state.historyImage.size() != size) allocateFor(size);
+  if (historyImage_.empty() || historyImage_.size() != size) allocateFor(size);
 
-  cv::cvtColor(frame, state.frameRing[newest], cv::COLOR_BGR2GRAY);
+  cv::cvtColor(frame, frameRing_[newest], cv::COLOR_BGR2GRAY);
 
   // The slot after the newest holds the frame from three calls back (zeros
   // just after an allocation); it becomes this call's silhouette.
   const int oldest = (newest + 1) % kFrameRingLength;
-  state.ringHead = oldest;
-  cv::Mat& silhouette = state.frameRing[oldest];
-  cv::absdiff(state.frameRing[newest], silhouette, silhouette);
+  ringHead_ = oldest;
+  cv::Mat& silhouette = frameRing_[oldest];
+  cv::absdiff(frameRing_[newest], silhouette, silhouette);
   cv::threshold(silhouette, silhouette, static_cast<double>(diffThreshold), kSilhouetteValue, cv::THRESH_BINARY);
 
   // The per-pixel steps in stripes: history update, its blue rendering, the
@@ -164,8 +148,8 @@ void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshol
   display.create(size, CV_8UC3);
   suite::forEachRowStripe(size.height, kRowsPerStripe, [&](int top, int bottom) {
     const cv::Rect stripe(0, top, size.width, bottom - top);
-    cv::Mat history = state.historyImage(stripe);
-    cv::Mat rendering = state.gradientMask(stripe);
+    cv::Mat history = historyImage_(stripe);
+    cv::Mat rendering = gradientMask_(stripe);
     cv::motempl::updateMotionHistory(silhouette(stripe), history, timeStamp, kHistoryDuration);
     // Motion now renders as 255 and motion one duration old as 0; the shift
     // makes never-moved pixels glow while the clock is below one duration.
@@ -173,7 +157,7 @@ void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshol
                       (kHistoryDuration - timeStamp) * 255.0 / kHistoryDuration);
     // The display is overwritten completely: the rendering in blue, green
     // and red zero.
-    const cv::Mat planes[] = {rendering, state.zeroPlane(stripe), state.zeroPlane(stripe)};
+    const cv::Mat planes[] = {rendering, zeroPlane_(stripe), zeroPlane_(stripe)};
     cv::Mat out = display(stripe);
     cv::merge(planes, 3, out);
   });
@@ -183,9 +167,9 @@ void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshol
   // after the merge above.
   suite::forEachRowStripe(size.height, kRowsPerStripe, [&](int top, int bottom) {
     const cv::Rect stripe(0, top, size.width, bottom - top);
-    cv::Mat mask = state.gradientMask(stripe);
-    cv::Mat orientation = state.orientationImage(stripe);
-    cv::motempl::calcMotionGradient(state.historyImage(stripe), mask, orientation, kGradientDeltaMax,
+    cv::Mat mask = gradientMask_(stripe);
+    cv::Mat orientation = orientationImage_(stripe);
+    cv::motempl::calcMotionGradient(historyImage_(stripe), mask, orientation, kGradientDeltaMax,
                                     kGradientDeltaMin, kGradientAperture);
   });
 
@@ -193,12 +177,12 @@ void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshol
   // outside that rectangle are never part of a component, and inside it the
   // components are found in the same order, at positions shifted by its
   // corner. The library appends to the vector it is given.
-  state.components.clear();
-  const cv::Rect moved = movedArea(state.historyImage);
+  components_.clear();
+  const cv::Rect moved = movedArea(historyImage_);
   if (!moved.empty()) {
-    cv::motempl::segmentMotion(state.historyImage(moved), state.segmentMask, state.components, timeStamp,
+    cv::motempl::segmentMotion(historyImage_(moved), segmentMask_, components_, timeStamp,
                                kGradientDeltaMax);
-    for (cv::Rect& rect : state.components) rect += moved.tl();
+    for (cv::Rect& rect : components_) rect += moved.tl();
   }
 
   // The whole image first, so that the component marks are drawn over it.
@@ -210,26 +194,18 @@ void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshol
     RegionMeasure measure;
   };
   std::vector<Region> regions{{cv::Rect(cv::Point(0, 0), size), &kWholeImageColour, kWholeImageMagnitude, {}}};
-  for (const cv::Rect& rect : state.components) {
+  for (const cv::Rect& rect : components_) {
     if (rect.width + rect.height < kComponentSizeFloor) continue;
     regions.push_back({rect, &kComponentColour, kComponentMagnitude, {}});
   }
   cv::parallel_for_(cv::Range(0, static_cast<int>(regions.size())), [&](const cv::Range& range) {
     for (int i = range.start; i < range.end; ++i) {
-      regions[i].measure = measureRegion(regions[i].rect, silhouette, timeStamp);
+      regions[i].measure = measureRegion(regions[i].rect, silhouette, gradientMask_, orientationImage_, historyImage_, timeStamp);
     }
   });
   for (const Region& region : regions) {
     drawRegion(region.rect, region.measure, *region.colour, region.magnitude, display);
   }
 }
-
-void resetMotionState() { state = MotionState(); }
-
-namespace testing {
-const cv::Mat& motionHistory() { return state.historyImage; }
-const cv::Mat& gradientMask() { return state.gradientMask; }
-const cv::Mat& gradientOrientation() { return state.orientationImage; }
-}  // namespace testing
 
 }  // namespace trailsense

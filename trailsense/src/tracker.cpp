@@ -41,15 +41,16 @@ int runTracker(const std::vector<std::string>& args, suite::Screen& screen, suit
   printTrackerHelp(console);
   screen.createWindow(kWindow, suite::kWindowAutoSize);
 
+  MotionTracker tracker;
   cv::Mat frame;
   cv::Mat displayImage;
   // A grab with no frame to retrieve ends the run, like the end of the input.
   while (capture->read(frame)) {
     // The display follows the frame: made from the first frame and made again
     // at the new size when a source changes its frame size (the motion
-    // routine restarts its history then too).
+    // tracker restarts its history then too).
     if (displayImage.size() != frame.size()) displayImage = cv::Mat::zeros(frame.size(), CV_8UC3);
-    processMotionFrame(frame, displayImage, kDiffThreshold);
+    tracker.processMotionFrame(frame, displayImage, kDiffThreshold);
     screen.showImage(kWindow, displayImage);
     if (screen.waitKey(kKeyWaitMs) >= 0) break;
   }

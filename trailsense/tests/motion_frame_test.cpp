@@ -17,8 +17,6 @@
 
 namespace {
 
-using trailsense::processMotionFrame;
-
 constexpr int kThreshold = 30;
 const cv::Size kSize(240, 240);  // 5 % of it is 2880 pixels
 const cv::Point kCentre(120, 120);
@@ -67,8 +65,10 @@ int blueMismatches(const cv::Mat& display, int blue) {
 
 class MotionFrameTest : public ::testing::Test {
  protected:
-  void SetUp() override { trailsense::resetMotionState(); }
-  void TearDown() override { trailsense::resetMotionState(); }
+  void processMotionFrame(const cv::Mat& frame, cv::Mat& out, int threshold, double t) {
+    tracker.processMotionFrame(frame, out, threshold, t);
+  }
+  trailsense::MotionTracker tracker;
   cv::Mat display;
 };
 
@@ -475,9 +475,9 @@ TEST_P(MotionReference, EveryDisplayMatchesTheWholeImageLibraryCalls) {
     t += k == 30 ? 1.5 : 1.0 / 15;
     const cv::Mat expected = reference.process(frame, t);
     processMotionFrame(frame, display, kThreshold, t);
-    ASSERT_TRUE(testkit::sameImage(reference.history(), trailsense::testing::motionHistory())) << "call " << k;
-    ASSERT_TRUE(testkit::sameImage(reference.mask(), trailsense::testing::gradientMask())) << "call " << k;
-    ASSERT_TRUE(testkit::sameImage(reference.orientation(), trailsense::testing::gradientOrientation()))
+    ASSERT_TRUE(testkit::sameImage(reference.history(), tracker.motionHistory())) << "call " << k;
+    ASSERT_TRUE(testkit::sameImage(reference.mask(), tracker.gradientMask())) << "call " << k;
+    ASSERT_TRUE(testkit::sameImage(reference.orientation(), tracker.gradientOrientation()))
         << "call " << k;
     ASSERT_TRUE(testkit::sameImage(expected, display)) << "call " << k;
   }
@@ -492,5 +492,44 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MotionReference,
                                            ReferenceCase{"Flat97x3", {97, 3}, 0},
                                            ReferenceCase{"ThreadsOverRows17x5", {17, 5}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Two trackers fed alternately, on different scenes, each give the pictures
+// and history a tracker fed alone gives: nothing is shared between them.
+TEST(MotionTrackers, InterleavedTrackersMatchEachAlone) {
+  const cv::Size size(160, 120);
+  auto scene = [&](int which, int k) {
+    cv::Mat frame(size, CV_8UC3, cv::Scalar::all(30 + 20 * which));
+    cv::rectangle(frame, cv::Rect(which == 0 ? 4 * k : 150 - 5 * k, 20 + 30 * which, 30, 40), cv::Scalar::all(250),
+                  cv::FILLED);
+    return frame;
+  };
+  constexpr int kCalls = 12;
+  std::vector<cv::Mat> expected[2];
+  cv::Mat expectedHistory[2];
+  for (int which = 0; which < 2; ++which) {
+    trailsense::MotionTracker alone;
+    for (int k = 0; k < kCalls; ++k) {
+      cv::Mat out;
+      alone.processMotionFrame(scene(which, k), out, kThreshold, 2.0 + 0.1 * k);
+      expected[which].push_back(out);
+    }
+    expectedHistory[which] = alone.motionHistory().clone();
+  }
+  trailsense::MotionTracker together[2];
+  for (int k = 0; k < kCalls; ++k) {
+    for (int which = 0; which < 2; ++which) {
+      cv::Mat out;
+      together[which].processMotionFrame(scene(which, k), out, kThreshold, 2.0 + 0.1 * k);
+      ASSERT_TRUE(testkit::sameImage(expected[which][static_cast<size_t>(k)], out)) << "tracker " << which << ", call " << k;
+    }
+  }
+  for (int which = 0; which < 2; ++which) {
+    EXPECT_TRUE(testkit::sameImage(expectedHistory[which], together[which].motionHistory()));
+  }
+}
 
 }  // namespace

@@ -46,8 +46,6 @@ int redPixels(const cv::Mat& image, const cv::Rect& area) {
 
 class TrackerTest : public ::testing::Test {
  protected:
-  void SetUp() override { trailsense::resetMotionState(); }
-  void TearDown() override { trailsense::resetMotionState(); }
   int run(const std::vector<std::string>& args) { return trailsense::runTracker(args, screen, console, sources); }
 
   testkit::ScriptedScreen screen;
@@ -170,7 +168,6 @@ TEST_F(TrackerTest, TinyAndOddFramesAreShown) {
   } cases[] = {{{1, 1}}, {{2, 1}}, {{1, 3}}, {{5, 7}}};
   for (const auto& source : cases) {
     SCOPED_TRACE(::testing::Message() << source.size);
-    trailsense::resetMotionState();
     screen = testkit::ScriptedScreen();
     sources = testkit::FakeSourceOpener();
     std::vector<cv::Mat> frames;

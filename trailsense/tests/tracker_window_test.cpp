@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <ostream>
 #include <string>
 
 namespace {
@@ -53,40 +51,5 @@ TEST(TrailsenseWindow, AKeyEndsTheRun) {
   ASSERT_TRUE(result.exited) << "still running long after the key: " << result.output;
   EXPECT_EQ(result.status, 0) << result.output;
 }
-
-// A source that cannot be opened gives the tracker's own lines and nothing
-// from the library (each capture backend it tries would log its failure).
-struct UnopenableCase {
-  const char* name;
-  const char* file;     // in the test's folder
-  const char* content;  // nullptr: the file does not exist
-};
-
-void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
-
-class TrailsenseUnopenable : public ::testing::TestWithParam<UnopenableCase> {};
-
-TEST_P(TrailsenseUnopenable, PrintsOnlyItsOwnLines) {
-  testkit::TempDir dir;
-  if (GetParam().content != nullptr) {
-    std::ofstream(dir.file(GetParam().file)) << GetParam().content;
-  }
-  testkit::ProgramRun run(testkit::programPath("trailsense"), {dir.file(GetParam().file)}, dir.path());
-  const testkit::ProgramResult result = run.wait(30.0);
-  ASSERT_TRUE(result.exited) << result.output;
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output,
-            "\nFailed to open camera or file\n"
-            "\n\nThis one uses a video camera to demonstrate motion templates in chapter 10.\n  \n"
-            " 1 Point the camera away from you\n 2 Start the program\n"
-            " 3 Wait a few seconds until the video window goes black\n"
-            " 4 Move in front of the camera and watch the templates being drawn along with\n"
-            "   their segmented motion vectors.\n   \nUssage: \n./trailsense\n\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(Sources, TrailsenseUnopenable,
-                         ::testing::Values(UnopenableCase{"MissingFile", "missing.avi", nullptr},
-                                           UnopenableCase{"NotAVideo", "notes.avi", "not a video\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

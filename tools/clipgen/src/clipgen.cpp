@@ -14,6 +14,12 @@
 namespace clipgen {
 namespace {
 
+// Blocks and lines of the scene keep every channel between 50 and 150 (the
+// gradient below stays inside too), well apart from the objects' colours.
+cv::Scalar sceneColour(cv::RNG& rng) {
+  return cv::Scalar(rng.uniform(50, 151), rng.uniform(50, 151), rng.uniform(50, 151));
+}
+
 cv::Mat makeBackground(const ClipSettings& s) {
   cv::RNG rng(s.seed * 2654435761u + 17u);
   cv::Mat scene(s.height, s.width, CV_8UC3);
@@ -30,13 +36,12 @@ cv::Mat makeBackground(const ClipSettings& s) {
   for (int i = 0; i < blocks; ++i) {
     const cv::Point p(rng.uniform(0, std::max(1, s.width)), rng.uniform(0, std::max(1, s.height)));
     const cv::Size size(rng.uniform(4, std::max(5, s.width / 6)), rng.uniform(4, std::max(5, s.height / 6)));
-    cv::rectangle(scene, cv::Rect(p, size),
-                  cv::Scalar(rng.uniform(20, 235), rng.uniform(20, 235), rng.uniform(20, 235)), cv::FILLED);
+    cv::rectangle(scene, cv::Rect(p, size), sceneColour(rng), cv::FILLED);
   }
   for (int i = 0; i < blocks / 2; ++i) {
     cv::line(scene, cv::Point(rng.uniform(0, std::max(1, s.width)), rng.uniform(0, std::max(1, s.height))),
              cv::Point(rng.uniform(0, std::max(1, s.width)), rng.uniform(0, std::max(1, s.height))),
-             cv::Scalar(rng.uniform(0, 255), rng.uniform(0, 255), rng.uniform(0, 255)), 2);
+             sceneColour(rng), 2);
   }
   return scene;
 }
@@ -49,7 +54,15 @@ SceneGenerator::SceneGenerator(const ClipSettings& settings)
   const double w = settings.width, h = settings.height;
   for (int i = 0; i < settings.objects; ++i) {
     Mover m;
-    m.halfSize = cv::Size2d(std::max(3.0, w * rng.uniform(0.05, 0.09)), std::max(3.0, h * rng.uniform(0.07, 0.12)));
+    // The workbench's cleanup drops every blob whose outline is shorter than
+    // (width + height) / 4. An ellipse of half axes r * a and r / a is at
+    // least as long round as the circle of radius r, so an r of 1.6 to 2
+    // times the cut's radius keeps every object, at any frame size, with
+    // room for a ragged raw mask.
+    const double cutRadius = (w + h) / 4.0 / (2.0 * CV_PI);
+    const double radius = cutRadius * rng.uniform(1.6, 2.0);
+    const double aspect = rng.uniform(0.8, 1.25);
+    m.halfSize = cv::Size2d(std::max(3.0, radius * aspect), std::max(3.0, radius / aspect));
     const double restX = w * rng.uniform(0.25, 0.75);
     const double restY = h * rng.uniform(0.3, 0.7);
     // Enter from the left or the right edge, fully outside the picture.
@@ -58,7 +71,17 @@ SceneGenerator::SceneGenerator(const ClipSettings& settings)
     m.to = cv::Point2d(restX, restY);
     m.start = settings.firstEntry + i * 25;
     m.duration = 30 + rng.uniform(0, 20);
-    m.colour = cv::Scalar(rng.uniform(0, 80), rng.uniform(150, 255), rng.uniform(0, 255));
+    // A corner of the colour cube (blue, green, red, their mixes or white),
+    // away from every colour of the scene on each channel: the average
+    // model calls a pixel foreground only when all three channels leave the
+    // background's band, so an object must differ on every channel
+    // wherever it comes to rest.
+    const int corner = rng.uniform(1, 8);
+    cv::Scalar colour;
+    for (int ch = 0; ch < 3; ++ch) {
+      colour[ch] = (corner >> ch) & 1 ? rng.uniform(205, 256) : rng.uniform(0, 16);
+    }
+    m.colour = colour;
     movers_.push_back(m);
   }
 }

@@ -3,13 +3,17 @@
 // frame against the one from three calls earlier, stamps what moved into a
 // motion-history image, segments the recent motion and paints the result.
 //
-// The routine keeps its work images as module-level state (one video stream
-// per process, not reentrant). They are made on the first call and made
-// again, zeroed, whenever the frame size changes. Within a call the work is
-// spread over the library's threads (cv::setNumThreads); the results are the
-// same for any number of threads.
+// A MotionTracker owns everything kept from call to call for one video
+// stream: the ring of grey frames, the history and the work images. They are
+// made on the first call and made again, zeroed, whenever the frame size
+// changes. Any number of trackers may run at once, one call at a time each.
+// Within a call the work is spread over the library's threads
+// (cv::setNumThreads); the results are the same for any number of threads.
 
 #include <opencv2/core.hpp>
+
+#include <array>
+#include <vector>
 
 namespace trailsense {
 
@@ -39,33 +43,47 @@ constexpr int kStrokeThickness = 3;
 // resolution or better). The time stamp processMotionFrame uses by default.
 double secondsSinceStart();
 
-// Processes one frame and overwrites `display` completely: the motion history
-// in the blue channel (motion now = 255, fading to 0 over one second; while
-// the clock is below one second, still pixels glow at 255 * (1 - t)), then a
-// white circle (radius 120) and direction line (100) for the whole image,
-// and a red circle (36) and line (30) for each large motion component.
-// Lines point along the motion in image coordinates (rows grow downwards).
-//
-// frame: 8-bit BGR, read only. display: made 8-bit, 3 channels, of the
-// frame's size if it is not already. diffThreshold: a pixel moves when its
-// grey difference is strictly greater.
-void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshold);
+class MotionTracker {
+ public:
+  // Processes one frame and overwrites `display` completely: the motion
+  // history in the blue channel (motion now = 255, fading to 0 over one
+  // second; while the clock is below one second, still pixels glow at
+  // 255 * (1 - t)), then a white circle (radius 120) and direction line (100)
+  // for the whole image, and a red circle (36) and line (30) for each large
+  // motion component. Lines point along the motion in image coordinates
+  // (rows grow downwards).
+  //
+  // frame: 8-bit BGR, read only. display: made 8-bit, 3 channels, of the
+  // frame's size if it is not already. diffThreshold: a pixel moves when its
+  // grey difference is strictly greater. The time stamp is
+  // secondsSinceStart() at the call.
+  void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshold);
 
-// The same with an explicit time stamp in seconds (tests, benchmarks).
-// Time stamps are expected to grow from call to call.
-void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshold, double timeStamp);
+  // The same with an explicit time stamp in seconds (tests, benchmarks).
+  // Time stamps are expected to grow from call to call.
+  void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshold, double timeStamp);
 
-// Test hook: drops every work image and sets the ring head back to 0, as at
-// process start, so each test begins from an empty state.
-void resetMotionState();
+  // The work images after the latest call (empty before the first): the
+  // motion history (seconds), the gradient validity mask (8-bit, 0 or 255)
+  // and the gradient orientation (degrees).
+  const cv::Mat& motionHistory() const { return historyImage_; }
+  const cv::Mat& gradientMask() const { return gradientMask_; }
+  const cv::Mat& gradientOrientation() const { return orientationImage_; }
 
-namespace testing {
-// The work images after the latest call: the motion history (seconds), the
-// gradient validity mask (8-bit, 0 or 255) and the gradient orientation
-// (degrees).
-const cv::Mat& motionHistory();
-const cv::Mat& gradientMask();
-const cv::Mat& gradientOrientation();
-}  // namespace testing
+ private:
+  void allocateFor(cv::Size size);
+
+  // The silhouette reuses the oldest ring slot. The zero plane lets one
+  // merge write the display's three channels, which is several times faster
+  // than zeroing it and then copying into the blue channel alone.
+  std::array<cv::Mat, kFrameRingLength> frameRing_;  // 8-bit grey
+  int ringHead_ = 0;                                 // slot of the next grey frame
+  cv::Mat historyImage_;                             // 32-bit float, seconds of latest motion or 0
+  cv::Mat orientationImage_;                         // 32-bit float, degrees
+  cv::Mat gradientMask_;                             // 8-bit: the blue rendering, then gradient validity
+  cv::Mat segmentMask_;                              // 32-bit float component labels of the moved area, not read
+  cv::Mat zeroPlane_;                                // 8-bit, all 0: green and red of the display
+  std::vector<cv::Rect> components_;                 // bounding rectangles of this call's segmentation
+};
 
 }  // namespace trailsense
