@@ -298,6 +298,19 @@ const CorpusCase kCases[] = {
     {"ScenescoreStrayJpegBesidePngs", "scenescore", {"1", "30", "seq-stray-jpeg"}, kExits, 2, "", "", kNoFeed, -1,
      "scenescore: seq-stray-jpeg/input: pictures of two types, in000001.jpg and in000001.png; a sequence is all "
      ".jpg or all .png"},
+
+    // scenescore's extreme numbers, unused arguments, plots that cannot be
+    // written and benchmark roots without videos.
+    {"ScenescoreLargestNumbers", "scenescore", {"2147483647", "2147483647", "seq"}, kExits, 0, "model ", "", kNoFeed,
+     -1, "scenescore: note: frames 31 to 34 are counted before the models segment (endcapture = 2147483647)"},
+    {"ScenescoreStrayFolder", "scenescore", {"1", "30", "seq", "seq-gap"}, kExits, 0, "model ", "", kNoFeed, -1,
+     "scenescore: note: argument 'seq-gap' not used (a number starts with a digit)"},
+    {"ScenescorePlotInAMissingFolder", "scenescore", {"1", "30", "seq", "--sweep", "--plot", "nowhere/p.png"}, kExits,
+     2, "", "", kNoFeed, -1, "scenescore: nowhere/p.png: cannot write the plot: No such file or directory"},
+    {"ScenescoreDatasetWithoutVideos", "scenescore", {"--dataset", "folder.png"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: folder.png: no videos (a video is a folder ROOT/CATEGORY/VIDEO holding input/)"},
+    {"ScenescoreDatasetOfAFile", "scenescore", {"--dataset", "text.png", "--jobs", "2"}, kExits, 2, "", "", kNoFeed,
+     -1, "scenescore: text.png: no such folder"},
 };
 
 // Lines the offscreen platform itself writes; a real display has none.
