@@ -633,7 +633,10 @@ int runScoreScene(const std::vector<std::string>& args, std::FILE* out, std::FIL
       return kFailure;
     }
   }
-  if (!options.dataset) keepStopSignalsOnThisThread();
+  if (!options.dataset) {
+    if (options.threads) cv::setNumThreads(*options.threads);
+    keepStopSignalsOnThisThread();
+  }
   installStopHandlers();
   std::string text;
   try {
