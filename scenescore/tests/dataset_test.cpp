@@ -384,7 +384,8 @@ TEST_F(DatasetTest, ResultsFolderScoresItsKnownConfusion) {
   }
   const Outcome o = run({"--dataset", tree(), "--csv", "--results", method});
   ASSERT_EQ(o.status, 0) << o.err;
-  const CsvRow* summed = findRow(csvRows(o.out), "summed", "method");
+  const std::vector<CsvRow> rows = csvRows(o.out);
+  const CsvRow* summed = findRow(rows, "summed", "method");
   ASSERT_NE(summed, nullptr) << o.out;
   EXPECT_EQ(summed->at("tp"), std::to_string(motion));
   EXPECT_EQ(summed->at("fp"), "0");
