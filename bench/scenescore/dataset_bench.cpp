@@ -1,6 +1,6 @@
 // The real scenescore binary on a generated benchmark tree of the change-
-// detection benchmark's sizes (8 videos in 2 categories: four at 320 x 240,
-// two at 480 x 360, two at 720 x 480; 30 frames learned, 50 counted each),
+// detection benchmark's sizes (16 videos in 2 categories: eight at 320 x 240,
+// four at 480 x 360, four at 720 x 480; 30 frames learned, 50 counted each),
 // timed end to end (wall clock, decoding and writing included):
 //   --jobs 1 (one video at a time, the library's threads on every core),
 //   --jobs 1 --threads 1 (one core), and the default (every core);
@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFrames = 80;        // pictures per video; 31 to 80 are counted
-constexpr int kVideos = 8;
+constexpr int kVideos = 16;
 constexpr double kBenchmarkFrames = 160000;  // the 53 videos of the benchmark
 
 struct Tree {
@@ -60,8 +60,11 @@ const Tree& tree() {
       int width, height;
     } videos[kVideos] = {
         {"baseline", "a", 320, 240}, {"baseline", "b", 320, 240}, {"baseline", "c", 480, 360},
-        {"baseline", "d", 720, 480}, {"shadow", "e", 320, 240},   {"shadow", "f", 320, 240},
-        {"shadow", "g", 480, 360},   {"shadow", "h", 720, 480},
+        {"baseline", "d", 720, 480}, {"baseline", "e", 320, 240}, {"baseline", "f", 320, 240},
+        {"baseline", "g", 480, 360}, {"baseline", "h", 720, 480}, {"shadow", "a", 320, 240},
+        {"shadow", "b", 320, 240},   {"shadow", "c", 480, 360},   {"shadow", "d", 720, 480},
+        {"shadow", "e", 320, 240},   {"shadow", "f", 320, 240},   {"shadow", "g", 480, 360},
+        {"shadow", "h", 720, 480},
     };
     int seed = 1;
     for (const auto& v : videos) {
@@ -118,7 +121,7 @@ void BM_SequenceSweep(benchmark::State& state) {
   runScore(state, "1 30 " + tree().single + " --sweep --plot " + tree().scratch + "/one.png");
 }
 
-#define SCORE_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+#define SCORE_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)
 SCORE_BENCHMARK(BM_TreeOneJob);
 SCORE_BENCHMARK(BM_TreeOneCore);
 SCORE_BENCHMARK(BM_TreeAllCores);

@@ -483,6 +483,7 @@ std::string scoreBenchmark(const Options& options, const scenelearn::WorkbenchSe
       }
       task.options.sweepValues = sweepValues;
       task.pictures = picturesPlayed(sequence, task.options);
+      task.cost = static_cast<double>(task.pictures) * sequence.frameSize().area();
       tasks.push_back(task);
       counted.push_back(sequence.lastCounted() - sequence.firstCounted() + 1);
     } catch (const BadInput& e) {

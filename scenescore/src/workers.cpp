@@ -174,16 +174,28 @@ std::vector<VideoOutcome> runVideos(const std::vector<VideoTask>& tasks, const W
   const int cores = usableCores();
   std::vector<Running> running;
   std::vector<long long> played(tasks.size(), 0);
-  std::size_t next = 0;
+  // Task indices in the order they start: costliest first, ties in order.
+  std::vector<std::size_t> order(tasks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return tasks[a].cost > tasks[b].cost; });
+  std::size_t next = 0;  // in `order`
   int videosDone = 0;
-  bool stopping = false;
+  // With stopOnBadInput: the first bad task found, in task order; only
+  // tasks before it still start.
+  std::size_t firstBad = tasks.size();
   long long playedSum = 0;
+  auto mayStart = [&](std::size_t task) { return !plan.stopOnBadInput || task < firstBad; };
+  auto skipBarred = [&] {
+    while (next < order.size() && !mayStart(order[next])) ++next;
+  };
 
   // Nothing buffered may be written twice by a worker's copy of stdio.
   std::fflush(nullptr);
-  while ((next < tasks.size() && !stopping) || !running.empty()) {
-    while (!stopping && next < tasks.size() && static_cast<int>(running.size()) < jobs) {
-      const std::size_t remaining = tasks.size() - next;
+  skipBarred();
+  while (next < order.size() || !running.empty()) {
+    while (next < order.size() && static_cast<int>(running.size()) < jobs) {
+      const std::size_t remaining = order.size() - next;
       const int side = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), remaining));
       const int threads = plan.threads > 0 ? plan.threads : std::max(1, cores / side);
       int pipeFds[2];
@@ -193,12 +205,13 @@ std::vector<VideoOutcome> runVideos(const std::vector<VideoTask>& tasks, const W
       if (pid == 0) {
         close(pipeFds[0]);
         for (const Running& w : running) close(w.fd);
-        workerMain(tasks[next], threads, pipeFds[1]);
+        workerMain(tasks[order[next]], threads, pipeFds[1]);
       }
       close(pipeFds[1]);
       rememberPid(pid);
       Running w;
-      w.task = next++;
+      w.task = order[next++];
+      skipBarred();
       w.pid = pid;
       w.fd = pipeFds[0];
       running.push_back(std::move(w));
@@ -250,7 +263,8 @@ std::vector<VideoOutcome> runVideos(const std::vector<VideoTask>& tasks, const W
                               ? tasks[w.task].entry.path + ": the worker scoring it ended by signal " +
                                     std::to_string(WTERMSIG(status))
                               : tasks[w.task].entry.path + ": the worker scoring it ended without its results";
-        if (plan.stopOnBadInput) stopping = true;
+        firstBad = std::min(firstBad, w.task);
+        skipBarred();
       }
       ++videosDone;
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));

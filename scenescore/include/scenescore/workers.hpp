@@ -26,6 +26,9 @@ struct VideoTask {
   scenelearn::WorkbenchSettings settings;
   ScoreOptions options;
   int pictures = 0;  // what scoreVideo will play
+  // The work's size (pictures times pixels): the largest videos start first,
+  // so that no large one is left running alone at the end.
+  double cost = 0;
 };
 
 struct VideoOutcome {
@@ -43,9 +46,10 @@ struct WorkerPlan {
 // Progress: pictures played so far over every task, and tasks finished.
 using WorkProgress = std::function<void(long long pictures, int videosDone)>;
 
-// Scores every task. With plan.stopOnBadInput, the first bad video (in task
-// order) stops the run: no new worker starts, those running finish, and the
-// outcomes after it are left unscored with an empty problem. Throws nothing
+// Scores every task, the costliest first. With plan.stopOnBadInput, a bad
+// video stops the run: no video after it (in task order) starts, those
+// before it still run, so that the first bad video in task order is always
+// found; outcomes of videos not started are unscored with an empty problem. Throws nothing
 // for bad input; a worker that cannot be started is a std::runtime_error.
 std::vector<VideoOutcome> runVideos(const std::vector<VideoTask>& tasks, const WorkerPlan& plan,
                                     const WorkProgress& progress);
