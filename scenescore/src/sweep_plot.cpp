@@ -139,12 +139,18 @@ cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>
 }
 
 cv::Mat drawCategoryChart(const CategoryChart& chart) {
-  constexpr int kBar = 14;          // width of one bar
+  constexpr int kBar = 18;          // width of one bar
   constexpr int kGroupGap = 22;     // between two groups
   constexpr int kOverallGap = 40;   // before the overall group
   constexpr int kPlotHeight = 420;  // the plotting area
-  constexpr int kLegendWidth = 230;
-  constexpr int kChartTop = 100;    // the title, and room for the values over bars near 1
+  // The legend: a swatch, the model's name, its overall figure.
+  int kLegendNameWidth = 0;
+  for (const std::string& name : chart.models) {
+    int baseline = 0;
+    kLegendNameWidth = std::max(kLegendNameWidth, cv::getTextSize(name, kFont, kTickScale, 1, &baseline).width + 12);
+  }
+  const int kLegendWidth = 32 + kLegendNameWidth + 70;
+  constexpr int kChartTop = 70;     // the title and the legend's heading
   const int models = static_cast<int>(chart.models.size());
   const int groups = static_cast<int>(chart.categories.size()) + 1;
   const int groupWidth = std::max(models, 1) * kBar;
@@ -183,14 +189,6 @@ cv::Mat drawCategoryChart(const CategoryChart& chart) {
       if (std::isnan(f)) continue;
       const cv::Rect bar(left + m * kBar, yOf(f), kBar - 2, area.y + area.height - yOf(f));
       cv::rectangle(image, bar, lineColour(static_cast<std::size_t>(m)), cv::FILLED);
-      if (overall) {
-        char value[16];
-        std::snprintf(value, sizeof value, "%.2f", f);
-        // Upright above the bar, so that neighbouring values do not run into each other.
-        int baseline = 0;
-        const cv::Size size = cv::getTextSize(value, kFont, 0.4, 1, &baseline);
-        verticalText(image, value, cv::Point(bar.x + bar.width / 2, bar.y - size.width / 2 - 6), 0.4);
-      }
     }
     // The group's name, upright and reading upwards, its end under the group.
     const std::string& name = labels[static_cast<std::size_t>(g)];
@@ -211,10 +209,23 @@ cv::Mat drawCategoryChart(const CategoryChart& chart) {
 
   const int legendX = area.x + area.width + 20;
   int legendY = area.y + 10;
+  cv::putText(image, "overall", cv::Point(legendX + 32 + kLegendNameWidth, legendY - 14), kFont, kTickScale, kBlack, 1,
+              cv::LINE_AA);
+  legendY += 6;
   for (int m = 0; m < models; ++m) {
     cv::rectangle(image, cv::Rect(legendX, legendY - 6, 24, 12), lineColour(static_cast<std::size_t>(m)), cv::FILLED);
+    // The model's overall figure beside its name, where it can be read.
+    const double overall = chart.overall[static_cast<std::size_t>(m)];
+    char value[32];
+    if (std::isnan(overall)) {
+      std::snprintf(value, sizeof value, "n/a");
+    } else {
+      std::snprintf(value, sizeof value, "%.3f", overall);
+    }
     cv::putText(image, chart.models[static_cast<std::size_t>(m)], cv::Point(legendX + 32, legendY + 5), kFont,
                 kTickScale, kBlack, 1, cv::LINE_AA);
+    cv::putText(image, value, cv::Point(legendX + 32 + kLegendNameWidth, legendY + 5), kFont, kTickScale, kBlack, 1,
+                cv::LINE_AA);
     legendY += 24;
   }
   return image;
