@@ -33,3 +33,19 @@ function(suite_add_benchmark)
   suite_warnings(${B_NAME})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} bench_support testkit_helpers benchmark::benchmark)
 endfunction()
+
+# suite_add_test_reference(NAME name SOURCES tests/reference/a.cpp ... LIBS lib ...)
+# A straightforward reference that tests (and benchmarks) compare a fast
+# path with, kept beside the code it checks in FOLDER/tests/reference/ and
+# never linked into a program. Built only with the tests or the benchmarks;
+# its headers are included as "reference/NAME.hpp".
+function(suite_add_test_reference)
+  cmake_parse_arguments(R "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT SUITE_BUILD_TESTS AND NOT SUITE_BUILD_BENCHMARKS)
+    return()
+  endif()
+  add_library(${R_NAME} STATIC ${R_SOURCES})
+  target_include_directories(${R_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${R_NAME} PUBLIC ${R_LIBS})
+  suite_warnings(${R_NAME})
+endfunction()

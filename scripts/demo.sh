@@ -2,11 +2,11 @@
 # Installs what is missing, builds the suite, writes a demo clip and runs the
 # suite's main program on it in real windows.
 #
-# With no display it starts a private virtual screen (Xvfb, 1920 x 1080, with
-# the openbox window manager), resumes the workbench at its pause at frame 50,
-# saves a screenshot of its windows while it segments
-# (build/demo/scenelearn.png), lets it play to the end of the clip and says
-# where the picture is.
+# With no display, or with one that cannot be reached, it starts a private
+# virtual screen (Xvfb, 1920 x 1080, with the openbox window manager),
+# resumes the workbench at its pause at frame 50, saves a screenshot of its
+# windows while it segments (build/demo/scenelearn.png), lets it play to the
+# end of the clip and says where the picture is.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
@@ -59,8 +59,14 @@ fi
 "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release
 mkdir -p "$build/demo"
 "$build/bin/makeclip" "$clip" --frames 300 --size 640x480 --seed 7
+private_screen=
 if [ -z "${DISPLAY:-}" ]; then
-  echo "demo: no display; running on a private virtual screen"
+  private_screen="no display"
+elif ! timeout 10 xdpyinfo >/dev/null 2>&1; then
+  private_screen="the display $DISPLAY cannot be reached"
+fi
+if [ -n "$private_screen" ]; then
+  echo "demo: $private_screen; running on a private virtual screen"
   rm -f "$picture"
   exec "$root/scripts/with-xvfb.sh" --window-manager "$0" --private-screen
 fi

@@ -4,10 +4,15 @@
 # virtual screen (Xvfb 1920x1080 with the openbox window manager). Not a test.
 #
 #   scripts/fps.sh [--bin DIR] [--frames N] [--repeat R] [--sizes "WxH ..."]
+#                  [--cores N | --cpus LIST]
 #
 # --bin     folder with makeclip, scenelearn and trailsense (default build/bin;
 #           built in Release when missing)
 # --frames  frames per clip (default 300); --repeat  runs per cell (default 3)
+# --cores   runs everything (the programs, the X server and the window
+#           manager) on N cores only, the first N the machine numbers
+#           (taskset); --cpus gives the cores as a list instead ("4-7", "0,2").
+#           Default: all cores.
 #
 # Both rates count the frames after frame 50, to the end of the clip, with the
 # programs' 10 ms key wait and their window drawing included:
@@ -24,6 +29,7 @@ repeat=3
 sizes="640x480 1280x720 1920x1080"
 # shellcheck source=resume-at-pause.sh
 . "$root/scripts/resume-at-pause.sh"
+cpus=
 on_private_screen=0
 args=("$@")
 while [ $# -gt 0 ]; do
@@ -33,7 +39,9 @@ while [ $# -gt 0 ]; do
     --frames) frames=$2; shift 2 ;;
     --repeat) repeat=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
-    *) echo "usage: $0 [--bin DIR] [--frames N] [--repeat R] [--sizes \"WxH ...\"]" >&2; exit 2 ;;
+    --cores) cpus=0-$(($2 - 1)); shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
+    *) echo "usage: $0 [--bin DIR] [--frames N] [--repeat R] [--sizes \"WxH ...\"] [--cores N | --cpus LIST]" >&2; exit 2 ;;
   esac
 done
 if [ "$frames" -le 60 ]; then
@@ -49,8 +57,14 @@ if [ "$on_private_screen" = 0 ]; then
     "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
     args+=(--bin "$root/build/bin")
   fi
-  # The private screen and its window manager.
-  exec "$root/scripts/with-xvfb.sh" --window-manager "$0" "${args[@]}" --private-screen
+  # The private screen and its window manager, on the chosen cores: every
+  # process started from here on inherits the affinity.
+  pin=()
+  if [ -n "$cpus" ]; then
+    command -v taskset >/dev/null || { echo "fps: taskset is missing (util-linux)" >&2; exit 1; }
+    pin=(taskset -c "$cpus")
+  fi
+  exec "${pin[@]}" "$root/scripts/with-xvfb.sh" --window-manager "$0" "${args[@]}" --private-screen
 fi
 
 work=$(mktemp -d)
@@ -140,4 +154,4 @@ for program in scenelearn trailsense; do
   for size in $sizes; do line+=" ${cell[$program,$size]} |"; done
   echo "$line"
 done
-echo "($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end, $frames frames per clip, $repeat runs per cell)"
+echo "($(nproc) cores${cpus:+ ($cpus)}, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end, $frames frames per clip, $repeat runs per cell)"

@@ -66,9 +66,9 @@ struct Packing {
 };
 
 // One mask of a call: where it comes from and where it goes, and what its
-// passes keep between calls (the buffers keep their size and the contour
-// vectors their capacity, so a call on masks of the usual size allocates
-// next to nothing).
+// passes keep between calls of one workspace (the buffers keep their size
+// and the contour vectors their capacity, so a call on masks of the usual
+// size allocates next to nothing).
 struct MaskWork {
   const cv::Mat* source = nullptr;
   cv::Mat* cleaned = nullptr;
@@ -81,44 +81,62 @@ struct MaskWork {
   std::size_t pieceCount = 0;
 };
 
-// One set per thread, so that calls on different threads may overlap.
-struct CleanupState {
+// Scratch of one stripe's steps.
+struct StripeScratch {
+  std::vector<Word> first, second, third;
+};
+
+}  // namespace
+
+// Everything a call works in; kept between the calls of one workspace.
+struct CleanupWorkspace::State {
   std::vector<MaskWork> masks;  // only the first `maskCount` are valid
   int maskCount = 0;
+  std::vector<StripeScratch> stripes;                   // one per stripe of the whole-image passes
   std::vector<std::pair<int, std::size_t>> pieceTasks;  // (mask, piece) of every piece of the call
   std::vector<Word> across;                             // the OR of a band's packed rows
   cv::Mat blob;                                        // one outline filled alone (all zero between uses)
 };
 
-CleanupState& state() {
-  thread_local CleanupState s;
-  return s;
-}
+struct CleanupWorkspaceAccess {
+  static CleanupWorkspace::State& state(CleanupWorkspace& workspace) { return *workspace.state_; }
+};
 
-// Runs fn(work, rows) over horizontal stripes of every mask of the call on
-// the library's threads (cv::setNumThreads), the masks' rows laid end to
-// end so that the stripes of all masks share the threads. Each stripe
-// writes only its own rows.
+CleanupWorkspace::CleanupWorkspace() : state_(std::make_unique<State>()) {}
+CleanupWorkspace::~CleanupWorkspace() = default;
+
+namespace {
+
+using CleanupState = CleanupWorkspace::State;
+
+// Runs fn(work, rows, scratch) over horizontal stripes of every mask of the
+// call on the library's threads (cv::setNumThreads), the masks' rows laid
+// end to end so that the stripes of all masks share the threads; `scratch`
+// belongs to the stripe. Each stripe writes only its own rows.
 template <typename Fn>
 void forEachStripe(CleanupState& s, Fn&& fn) {
   int total = 0;
   for (int m = 0; m < s.maskCount; ++m) total += s.masks[static_cast<std::size_t>(m)].pk.rows;
-  cv::parallel_for_(
-      cv::Range(0, total),
-      [&](const cv::Range& stripe) {
-        int m = 0;
-        int first = 0;  // row of the whole where mask m starts
-        while (first + s.masks[static_cast<std::size_t>(m)].pk.rows <= stripe.start)
-          first += s.masks[static_cast<std::size_t>(m++)].pk.rows;
-        for (int y = stripe.start; y < stripe.end; ++m) {
-          MaskWork& work = s.masks[static_cast<std::size_t>(m)];
-          const int end = std::min(stripe.end, first + work.pk.rows);
-          fn(work, cv::Range(y - first, end - first));
-          y = end;
-          first += work.pk.rows;
-        }
-      },
-      std::max(1, total / kRowsPerStripe));
+  const int stripes = std::max(1, total / kRowsPerStripe);
+  if (s.stripes.size() < static_cast<std::size_t>(stripes)) s.stripes.resize(static_cast<std::size_t>(stripes));
+  cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
+    for (int i = range.start; i < range.end; ++i) {
+      const int top = static_cast<int>(static_cast<long long>(total) * i / stripes);
+      const int bottom = static_cast<int>(static_cast<long long>(total) * (i + 1) / stripes);
+      StripeScratch& scratch = s.stripes[static_cast<std::size_t>(i)];
+      int m = 0;
+      int first = 0;  // row of the whole where mask m starts
+      while (first + s.masks[static_cast<std::size_t>(m)].pk.rows <= top)
+        first += s.masks[static_cast<std::size_t>(m++)].pk.rows;
+      for (int y = top; y < bottom; ++m) {
+        MaskWork& work = s.masks[static_cast<std::size_t>(m)];
+        const int end = std::min(bottom, first + work.pk.rows);
+        fn(work, cv::Range(y - first, end - first), scratch);
+        y = end;
+        first += work.pk.rows;
+      }
+    }
+  });
 }
 
 // Bits of row p[0 .. cols): 1 for every nonzero byte.
@@ -209,16 +227,6 @@ void stepRows(const Word* in, int inTop, Word* out, int top, int bottom, const P
   }
 }
 
-// Scratch of one stripe's steps, per thread.
-struct StripeScratch {
-  std::vector<Word> first, second, third;
-};
-
-StripeScratch& stripeScratch() {
-  thread_local StripeScratch s;
-  return s;
-}
-
 int lowestBit(Word w) { return __builtin_ctzll(w); }
 int highestBit(Word w) { return kWordBits - 1 - __builtin_clzll(w); }
 
@@ -231,9 +239,8 @@ int highestBit(Word w) { return kWordBits - 1 - __builtin_clzll(w); }
 // touching the edge come back one pixel in from it. The rows are written
 // into the cleaned image as 0 and 255, and where each holds foreground is
 // noted.
-void openCloseStripe(MaskWork& work, const cv::Range& rows) {
+void openCloseStripe(MaskWork& work, const cv::Range& rows, StripeScratch& scratch) {
   const Packing& pk = work.pk;
-  StripeScratch& scratch = stripeScratch();
   const auto span = [&](int margin) {
     return cv::Range(std::max(0, rows.start - margin), std::min(pk.rows, rows.end + margin));
   };
@@ -352,7 +359,7 @@ void collectPieces(MaskWork& work, bool splitColumns, std::vector<Word>& across)
 // replaced by their outlines, and the piece's rectangle redrawn from zero
 // with those outlines. What is drawn stays inside the rectangle, since the
 // outlines' points are points of the contours.
-void cleanPiece(cv::Mat& mask, Piece& piece, int approxPolygon, double limit) {
+void cleanPiece(cv::Mat& mask, Piece& piece, bool approxPolygon, double limit) {
   cv::Mat area = mask(piece.area);
   cv::findContours(area, piece.contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, piece.area.tl());
   piece.outlineCount = 0;
@@ -361,7 +368,7 @@ void cleanPiece(cv::Mat& mask, Piece& piece, int approxPolygon, double limit) {
     if (limit > perimeter) continue;
     if (piece.outlines.size() == piece.outlineCount) piece.outlines.emplace_back();
     Outline& outline = piece.outlines[piece.outlineCount++];
-    if (approxPolygon != 0)
+    if (approxPolygon)
       cv::approxPolyDP(contour, outline, kApproxTolerance, true);
     else
       cv::convexHull(contour, outline, true, true);
@@ -398,16 +405,15 @@ double perimeterLimit(const cv::Size& size, float perimeterScale) {
 }
 
 // The cleanup of every job, up to the redrawn masks; leaves the outlines of
-// mask m in state().masks[m]. With `inFinderOrder` the pieces are whole
-// bands, top to bottom, so that their outlines, the bottom band's first,
-// come in the contour finder's order.
-CleanupState& cleanJobs(const CleanupJob* jobs, int jobCount, int approxPolygon, float perimeterScale,
-                        bool inFinderOrder) {
+// mask m in s.masks[m]. With `inFinderOrder` the pieces are whole bands, top
+// to bottom, so that their outlines, the bottom band's first, come in the
+// contour finder's order.
+void cleanJobs(CleanupState& s, const CleanupJob* jobs, int jobCount, bool approxPolygon, float perimeterScale,
+               bool inFinderOrder) {
   for (int j = 0; j < jobCount; ++j) {
     const cv::Mat& source = *jobs[j].source;
     CV_Assert(!source.empty() && source.type() == CV_8UC1);
   }
-  CleanupState& s = state();
   if (s.masks.size() < static_cast<std::size_t>(jobCount)) s.masks.resize(static_cast<std::size_t>(jobCount));
   s.maskCount = jobCount;
   for (int j = 0; j < jobCount; ++j) {
@@ -425,7 +431,7 @@ CleanupState& cleanJobs(const CleanupJob* jobs, int jobCount, int approxPolygon,
   // Every source is packed before any stripe writes its rows, since each
   // stripe reads the rows around its own (and a source may be its own
   // cleaned image).
-  forEachStripe(s, [](MaskWork& work, const cv::Range& rows) {
+  forEachStripe(s, [](MaskWork& work, const cv::Range& rows, StripeScratch&) {
     for (int y = rows.start; y < rows.end; ++y)
       packRow(work.source->ptr<std::uint8_t>(y), work.pk.cols,
               work.packed.data() + static_cast<std::ptrdiff_t>(y) * work.pk.words);
@@ -434,7 +440,9 @@ CleanupState& cleanJobs(const CleanupJob* jobs, int jobCount, int approxPolygon,
     MaskWork& work = s.masks[static_cast<std::size_t>(m)];
     work.cleaned->create(work.pk.rows, work.pk.cols, CV_8UC1);
   }
-  forEachStripe(s, [](MaskWork& work, const cv::Range& rows) { openCloseStripe(work, rows); });
+  forEachStripe(s, [](MaskWork& work, const cv::Range& rows, StripeScratch& scratch) {
+    openCloseStripe(work, rows, scratch);
+  });
 
   // Outside the pieces the mask is background already; each piece clears
   // and redraws its rectangle. The pieces of all masks share the threads.
@@ -451,36 +459,54 @@ CleanupState& cleanJobs(const CleanupJob* jobs, int jobCount, int approxPolygon,
       cleanPiece(*work.cleaned, work.pieces[i], approxPolygon, perimeterLimit(work.pk.size(), perimeterScale));
     }
   });
-  return s;
+}
+
+// The statistics of mask m after cleanJobs with `inFinderOrder`: the
+// outlines of the bottom band first, each band's in the finder's order.
+CleanupStatistics statisticsOf(CleanupState& s, int m, int capacity) {
+  CleanupStatistics stats;
+  const MaskWork& work = s.masks[static_cast<std::size_t>(m)];
+  if (capacity <= 0) return stats;
+  const cv::Size size = work.pk.size();
+  if (s.blob.size() != size || s.blob.type() != CV_8UC1) s.blob = cv::Mat::zeros(size, CV_8UC1);
+  for (std::size_t b = work.pieceCount; b-- > 0 && static_cast<int>(stats.boxes.size()) < capacity;) {
+    const Piece& band = work.pieces[b];
+    for (std::size_t i = 0; i < band.outlineCount && static_cast<int>(stats.boxes.size()) < capacity; ++i) {
+      const cv::Rect box = cv::boundingRect(band.outlines[i]);
+      stats.centroids.push_back(filledCentroid(band.outlines, static_cast<int>(i), box, s.blob));
+      stats.boxes.push_back(box);
+    }
+  }
+  return stats;
 }
 
 }  // namespace
 
-void cleanForegroundMask(cv::Mat& mask, int approxPolygon, float perimeterScale, int* count, cv::Rect* boxes,
-                         cv::Point* centroids) {
-  const CleanupJob job{&mask, &mask};
-  const bool statistics = count != nullptr && *count > 0;
-  CleanupState& s = cleanJobs(&job, 1, approxPolygon, perimeterScale, statistics);
-  if (count == nullptr) return;
-
-  const MaskWork& work = s.masks[0];
-  const int capacity = *count;
-  int filled = 0;
-  if (capacity > 0 && centroids != nullptr && (s.blob.size() != mask.size() || s.blob.type() != CV_8UC1))
-    s.blob = cv::Mat::zeros(mask.size(), CV_8UC1);
-  for (std::size_t b = work.pieceCount; b-- > 0 && filled < capacity;) {
-    const Piece& band = work.pieces[b];
-    for (std::size_t i = 0; i < band.outlineCount && filled < capacity; ++i, ++filled) {
-      const cv::Rect box = cv::boundingRect(band.outlines[i]);
-      if (centroids != nullptr) centroids[filled] = filledCentroid(band.outlines, static_cast<int>(i), box, s.blob);
-      if (boxes != nullptr) boxes[filled] = box;
-    }
-  }
-  *count = filled;
+CleanupStatistics cleanForegroundMask(cv::Mat& mask, const CleanupOptions& options, CleanupWorkspace& workspace) {
+  return std::move(cleanForegroundMasks({{&mask, &mask}}, options, workspace).front());
 }
 
-void cleanForegroundMasks(const CleanupJob* jobs, int jobCount, int approxPolygon, float perimeterScale) {
-  cleanJobs(jobs, jobCount, approxPolygon, perimeterScale, false);
+CleanupStatistics cleanForegroundMask(cv::Mat& mask, const CleanupOptions& options) {
+  CleanupWorkspace workspace;
+  return cleanForegroundMask(mask, options, workspace);
+}
+
+std::vector<CleanupStatistics> cleanForegroundMasks(const std::vector<CleanupJob>& jobs, const CleanupOptions& options,
+                                                    CleanupWorkspace& workspace) {
+  CleanupState& s = CleanupWorkspaceAccess::state(workspace);
+  const bool statistics = options.statistics && options.capacity > 0;
+  cleanJobs(s, jobs.data(), static_cast<int>(jobs.size()), options.approxPolygon, options.perimeterScale, statistics);
+  std::vector<CleanupStatistics> stats(jobs.size());
+  if (statistics) {
+    for (std::size_t j = 0; j < jobs.size(); ++j) stats[j] = statisticsOf(s, static_cast<int>(j), options.capacity);
+  }
+  return stats;
+}
+
+std::vector<CleanupStatistics> cleanForegroundMasks(const std::vector<CleanupJob>& jobs,
+                                                    const CleanupOptions& options) {
+  CleanupWorkspace workspace;
+  return cleanForegroundMasks(jobs, options, workspace);
 }
 
 }  // namespace background

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/imgproc/imgproc_c.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "reference/scanning_cleanup.hpp"
 #include "testkit/images.hpp"
 #include "testkit/thread_count.hpp"
 
@@ -19,6 +20,35 @@ namespace {
 using background::cleanForegroundMask;
 using background::cleanForegroundMasks;
 using background::CleanupJob;
+using background::CleanupOptions;
+using background::CleanupStatistics;
+using background_reference::scanningCleanup;
+
+// Options with `approxPolygon` nonzero for the polygon approximation, and
+// statistics up to `capacity` entries when `capacity` is not kNoStatistics.
+constexpr int kNoStatistics = -1000;
+CleanupOptions options(int approxPolygon, float scale, int capacity = kNoStatistics) {
+  CleanupOptions o;
+  o.approxPolygon = approxPolygon != 0;
+  o.perimeterScale = scale;
+  o.statistics = capacity != kNoStatistics;
+  o.capacity = capacity == kNoStatistics ? 0 : capacity;
+  return o;
+}
+
+::testing::AssertionResult sameStatistics(const CleanupStatistics& a, const CleanupStatistics& b) {
+  if (a.boxes == b.boxes && a.centroids == b.centroids) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << "boxes";
+  for (const cv::Rect& r : a.boxes) failure << " " << r;
+  failure << " vs";
+  for (const cv::Rect& r : b.boxes) failure << " " << r;
+  failure << "; centroids";
+  for (const cv::Point& p : a.centroids) failure << " " << p;
+  failure << " vs";
+  for (const cv::Point& p : b.centroids) failure << " " << p;
+  return failure;
+}
 
 cv::Mat blank(cv::Size size = cv::Size(320, 240)) { return cv::Mat::zeros(size, CV_8UC1); }
 
@@ -53,15 +83,12 @@ class CleanupShapes : public ::testing::TestWithParam<ShapeCase> {};
 TEST_P(CleanupShapes, GivesTheExpectedMask) {
   const ShapeCase& c = GetParam();
   cv::Mat mask = c.input();
-  int count = 8;
-  cv::Rect boxes[8];
-  cv::Point centroids[8];
-  cleanForegroundMask(mask, c.approxPolygon, c.scale, &count, boxes, centroids);
+  cleanForegroundMask(mask, options(c.approxPolygon, c.scale, 8));
   EXPECT_TRUE(testkit::sameImage(mask, c.expected()));
 
   // Without statistics the mask is the same.
   cv::Mat plain = c.input();
-  cleanForegroundMask(plain, c.approxPolygon, c.scale, nullptr, nullptr, nullptr);
+  cleanForegroundMask(plain, options(c.approxPolygon, c.scale));
   EXPECT_TRUE(testkit::sameImage(plain, mask));
 }
 
@@ -142,7 +169,7 @@ TEST_P(PerimeterLimit, KeepsOnlyContoursAtLeastTheLimit) {
   ASSERT_NEAR(cv::arcLength(contours[0], true), c.perimeter, 1e-4);
 
   cv::Mat mask = blob.clone();
-  cleanForegroundMask(mask, 1, 4.0f, nullptr, nullptr, nullptr);
+  cleanForegroundMask(mask, options(1, 4.0f));
   if (c.survives)
     EXPECT_TRUE(testkit::sameImage(mask, blob));
   else
@@ -172,28 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Statistics ----------------------------------------------------------
 
-const cv::Rect kSentinelBox(-7, -7, -7, -7);
-const cv::Point kSentinelPoint(-9, -9);
-
-struct Stats {
-  int count;
-  cv::Rect boxes[4];
-  cv::Point centroids[4];
-  explicit Stats(int capacity) : count(capacity) {
-    for (auto& b : boxes) b = kSentinelBox;
-    for (auto& p : centroids) p = kSentinelPoint;
-  }
-};
-
 TEST(CleanupStatistics, RectangleGivesItsBoxAndTruncatedCentroid) {
   cv::Mat mask = withRects({cv::Rect(50, 60, 41, 32)});
-  Stats s(4);
-  cleanForegroundMask(mask, 1, 4.0f, &s.count, s.boxes, s.centroids);
-  ASSERT_EQ(s.count, 1);
-  EXPECT_EQ(s.boxes[0], cv::Rect(50, 60, 41, 32));
-  EXPECT_EQ(s.centroids[0], cv::Point(70, 75));  // y: 60 + 15.5 truncated
-  EXPECT_EQ(s.boxes[1], kSentinelBox);
-  EXPECT_EQ(s.centroids[1], kSentinelPoint);
+  const CleanupStatistics s = cleanForegroundMask(mask, options(1, 4.0f, 4));
+  EXPECT_EQ(s.boxes, std::vector<cv::Rect>{cv::Rect(50, 60, 41, 32)});
+  EXPECT_EQ(s.centroids, std::vector<cv::Point>{cv::Point(70, 75)});  // y: 60 + 15.5 truncated
 }
 
 TEST(CleanupStatistics, CentroidIsThatOfTheFilledOutlineNotOfTheMask) {
@@ -201,17 +211,13 @@ TEST(CleanupStatistics, CentroidIsThatOfTheFilledOutlineNotOfTheMask) {
   cv::Mat mask = blank();
   mask(cv::Rect(60, 50, 101, 81)).setTo(255);
   mask(cv::Rect(66, 56, 55, 69)).setTo(0);  // hole off centre, to the left
-  Stats s(1);
-  cleanForegroundMask(mask, 1, 4.0f, &s.count, s.boxes, s.centroids);
-  ASSERT_EQ(s.count, 1);
-  EXPECT_EQ(s.centroids[0], cv::Point(110, 90));
+  const CleanupStatistics s = cleanForegroundMask(mask, options(1, 4.0f, 1));
+  EXPECT_EQ(s.centroids, std::vector<cv::Point>{cv::Point(110, 90)});
 }
 
 struct CapacityCase {
   std::string name;
-  int capacity;
-  bool withBoxes;
-  bool withCentroids;
+  int capacity;  // kNoStatistics: none asked for
   int expectedCount;
 };
 
@@ -219,7 +225,7 @@ std::ostream& operator<<(std::ostream& os, const CapacityCase& c) { return os <<
 
 class CleanupCapacity : public ::testing::TestWithParam<CapacityCase> {};
 
-TEST_P(CleanupCapacity, WritesOnlyUpToTheCapacityAndDrawsAll) {
+TEST_P(CleanupCapacity, GivesOnlyUpToTheCapacityAndDrawsAll) {
   const CapacityCase& c = GetParam();
   const cv::Rect a(30, 30, 60, 40), b(200, 150, 70, 50);
   cv::Mat mask = withRects({a, b});
@@ -232,42 +238,25 @@ TEST_P(CleanupCapacity, WritesOnlyUpToTheCapacityAndDrawsAll) {
   const cv::Rect first = cv::boundingRect(contours[0]);
   const cv::Rect second = cv::boundingRect(contours[1]);
 
-  Stats s(c.capacity);
-  cleanForegroundMask(mask, 1, 4.0f, &s.count, c.withBoxes ? s.boxes : nullptr,
-                      c.withCentroids ? s.centroids : nullptr);
+  const CleanupStatistics s = cleanForegroundMask(mask, options(1, 4.0f, c.capacity));
   EXPECT_TRUE(testkit::sameImage(mask, expected));
-  EXPECT_EQ(s.count, c.expectedCount);
   const cv::Rect rects[2] = {first, second};
-  for (int i = 0; i < 4; ++i) {
-    const bool written = i < c.expectedCount;
-    const cv::Rect& r = rects[i < 2 ? i : 0];
-    EXPECT_EQ(s.boxes[i], written && c.withBoxes ? r : kSentinelBox) << "entry " << i;
-    EXPECT_EQ(s.centroids[i],
-              written && c.withCentroids ? cv::Point(r.x + (r.width - 1) / 2, r.y + (r.height - 1) / 2)
-                                         : kSentinelPoint)
-        << "entry " << i;
+  CleanupStatistics want;
+  for (int i = 0; i < c.expectedCount; ++i) {
+    const cv::Rect& r = rects[i];
+    want.boxes.push_back(r);
+    want.centroids.emplace_back(r.x + (r.width - 1) / 2, r.y + (r.height - 1) / 2);
   }
+  EXPECT_TRUE(sameStatistics(s, want));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CleanupCapacity,
-                         ::testing::Values(CapacityCase{"TwoBlobsCapacityOne", 1, true, true, 1},
-                                           CapacityCase{"TwoBlobsCapacityFour", 4, true, true, 2},
-                                           CapacityCase{"CapacityZero", 0, true, true, 0},
-                                           CapacityCase{"CapacityNegative", -3, true, true, 0},
-                                           CapacityCase{"BoxesOnly", 4, true, false, 2},
-                                           CapacityCase{"CentroidsOnly", 4, false, true, 2}),
+                         ::testing::Values(CapacityCase{"TwoBlobsCapacityOne", 1, 1},
+                                           CapacityCase{"TwoBlobsCapacityFour", 4, 2},
+                                           CapacityCase{"CapacityZero", 0, 0},
+                                           CapacityCase{"CapacityNegative", -3, 0},
+                                           CapacityCase{"NoStatisticsAskedFor", kNoStatistics, 0}),
                          [](const ::testing::TestParamInfo<CapacityCase>& info) { return info.param.name; });
-
-TEST(CleanupStatistics, NullCountLeavesTheArraysUntouched) {
-  cv::Mat mask = withRects({cv::Rect(30, 30, 60, 40), cv::Rect(200, 150, 70, 50)});
-  Stats s(4);
-  cleanForegroundMask(mask, 1, 4.0f, nullptr, s.boxes, s.centroids);
-  EXPECT_EQ(cv::countNonZero(mask), 60 * 40 + 70 * 50);
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(s.boxes[i], kSentinelBox);
-    EXPECT_EQ(s.centroids[i], kSentinelPoint);
-  }
-}
 
 // ---- Bad input ----------------------------------------------------------
 
@@ -275,76 +264,14 @@ TEST(CleanupInput, WrongMasksFailInTheArgumentCheck) {
   cv::Mat empty;
   cv::Mat colour(40, 40, CV_8UC3, cv::Scalar::all(255));
   cv::Mat floats(40, 40, CV_32FC1, cv::Scalar(1.0));
-  EXPECT_THROW(cleanForegroundMask(empty, 1, 4.0f, nullptr, nullptr, nullptr), cv::Exception);
-  EXPECT_THROW(cleanForegroundMask(colour, 1, 4.0f, nullptr, nullptr, nullptr), cv::Exception);
-  EXPECT_THROW(cleanForegroundMask(floats, 1, 4.0f, nullptr, nullptr, nullptr), cv::Exception);
+  EXPECT_THROW(cleanForegroundMask(empty, options(1, 4.0f)), cv::Exception);
+  EXPECT_THROW(cleanForegroundMask(colour, options(1, 4.0f)), cv::Exception);
+  EXPECT_THROW(cleanForegroundMask(floats, options(1, 4.0f)), cv::Exception);
   // The rejected masks are left as they were.
   EXPECT_EQ(cv::countNonZero(floats), 40 * 40);
 }
 
 // ---- Against the library's scanning interface ---------------------------
-
-// The cleanup written with the library's scanning interface, step by step,
-// with a whole-image temporary per blob for the statistics.
-void scanningCleanup(cv::Mat& mat, int approxPolygon, float perimeterScale, int* count, cv::Rect* boxes,
-                     cv::Point* centroids) {
-  IplImage ipl = cvIplImage(mat);
-  IplImage* mask = &ipl;
-  cvMorphologyEx(mask, mask, nullptr, nullptr, CV_MOP_OPEN, 1);
-  cvMorphologyEx(mask, mask, nullptr, nullptr, CV_MOP_CLOSE, 1);
-  CvMemStorage* storage = cvCreateMemStorage(0);
-  CvContourScanner scanner =
-      cvStartFindContours(mask, storage, sizeof(CvContour), CV_RETR_EXTERNAL, CV_CHAIN_APPROX_SIMPLE, cvPoint(0, 0));
-  CvSeq* c;
-  while ((c = cvFindNextContour(scanner)) != nullptr) {
-    const double len = cvArcLength(c, CV_WHOLE_SEQ, 1);
-    const double q = (mask->height + mask->width) / static_cast<double>(perimeterScale);
-    if (q > len) {
-      cvSubstituteContour(scanner, nullptr);
-    } else {
-      CvSeq* outline = approxPolygon != 0 ? cvApproxPoly(c, sizeof(CvContour), storage, CV_POLY_APPROX_DP, 2.0, 0)
-                                          : cvConvexHull2(c, storage, CV_CLOCKWISE, 1);
-      cvSubstituteContour(scanner, outline);
-    }
-  }
-  CvSeq* list = cvEndFindContours(&scanner);
-  cvSetZero(mask);
-  const CvScalar white = cvScalar(255, 255, 255, 0);
-  if (count == nullptr) {
-    for (c = list; c != nullptr; c = c->h_next) cvDrawContours(mask, c, white, white, -1, CV_FILLED, 8);
-  } else {
-    const int capacity = *count;
-    int filled = 0;
-    IplImage* temp = cvCloneImage(mask);
-    int i = 0;
-    for (c = list; c != nullptr; c = c->h_next, ++i) {
-      if (i < capacity) {
-        cvDrawContours(temp, c, white, white, -1, CV_FILLED, 8);
-        if (centroids != nullptr) {
-          CvMoments moments;
-          cvMoments(temp, &moments, 1);
-          const double m00 = cvGetSpatialMoment(&moments, 0, 0);
-          const double m10 = cvGetSpatialMoment(&moments, 1, 0);
-          const double m01 = cvGetSpatialMoment(&moments, 0, 1);
-          centroids[i] = cv::Point(static_cast<int>(m10 / m00), static_cast<int>(m01 / m00));
-        }
-        if (boxes != nullptr) {
-          // A hull made by this interface carries no rectangle in its
-          // header, so reading the stored one (update flag 0) gives an empty
-          // rectangle; the cleanup reports the hull's real bounding box.
-          const CvRect r = cvBoundingRect(c, approxPolygon != 0 ? 0 : 1);
-          boxes[i] = cv::Rect(r.x, r.y, r.width, r.height);
-        }
-        cvSetZero(temp);
-        ++filled;
-      }
-      cvDrawContours(mask, c, white, white, -1, CV_FILLED, 8);
-    }
-    *count = filled;
-    cvReleaseImage(&temp);
-  }
-  cvReleaseMemStorage(&storage);
-}
 
 // Blobs of random ellipses and rectangles plus speckle, of assorted sizes.
 cv::Mat randomMask(cv::Size size, int seed) {
@@ -371,7 +298,7 @@ struct ReferenceCase {
   cv::Size size;
   int approxPolygon;
   float scale;
-  int capacity;  // -1: no statistics
+  int capacity;  // kNoStatistics: none asked for
 };
 
 std::ostream& operator<<(std::ostream& os, const ReferenceCase& c) { return os << c.name; }
@@ -380,27 +307,24 @@ class AgainstScanning : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(AgainstScanning, SameMaskAndStatistics) {
   const ReferenceCase& c = GetParam();
-  // Several masks in a row, so the state kept between calls is exercised too.
+  // Several masks in a row through one workspace, so what it keeps between
+  // calls is exercised too.
+  background::CleanupWorkspace workspace;
+  const CleanupOptions o = options(c.approxPolygon, c.scale, c.capacity);
   for (int seed = 1; seed <= 12; ++seed) {
     const cv::Mat input = randomMask(c.size, seed);
     cv::Mat ours = input.clone();
     cv::Mat theirs = input.clone();
-    Stats mine(c.capacity), ref(c.capacity);
-    const bool stats = c.capacity >= 0;
-    cleanForegroundMask(ours, c.approxPolygon, c.scale, stats ? &mine.count : nullptr, mine.boxes, mine.centroids);
-    scanningCleanup(theirs, c.approxPolygon, c.scale, stats ? &ref.count : nullptr, ref.boxes, ref.centroids);
+    const CleanupStatistics mine = cleanForegroundMask(ours, o, workspace);
+    const CleanupStatistics ref = scanningCleanup(theirs, o);
     ASSERT_TRUE(testkit::sameImage(ours, theirs)) << "seed " << seed;
-    ASSERT_EQ(mine.count, ref.count) << "seed " << seed;
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(mine.boxes[i], ref.boxes[i]) << "seed " << seed << " entry " << i;
-      EXPECT_EQ(mine.centroids[i], ref.centroids[i]) << "seed " << seed << " entry " << i;
-    }
+    EXPECT_TRUE(sameStatistics(mine, ref)) << "seed " << seed;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, AgainstScanning,
-    ::testing::Values(ReferenceCase{"PolygonNoStatistics", {320, 240}, 1, 4.0f, -1},
+    ::testing::Values(ReferenceCase{"PolygonNoStatistics", {320, 240}, 1, 4.0f, kNoStatistics},
                       ReferenceCase{"PolygonStatistics", {320, 240}, 1, 4.0f, 4},
                       ReferenceCase{"HullStatistics", {320, 240}, 0, 4.0f, 4},
                       ReferenceCase{"SmallBlobsKept", {160, 120}, 1, 40.0f, 4},
@@ -417,17 +341,12 @@ TEST(AgainstScanningTiny, MasksWithLittleOrNoRoomInsideTheEdge) {
       for (const float scale : {4.0f, -1.0f}) {
         cv::Mat ours(size, CV_8UC1, cv::Scalar(255));
         cv::Mat theirs = ours.clone();
-        Stats mine(4), ref(4);
-        cleanForegroundMask(ours, approxPolygon, scale, &mine.count, mine.boxes, mine.centroids);
-        scanningCleanup(theirs, approxPolygon, scale, &ref.count, ref.boxes, ref.centroids);
+        const CleanupStatistics mine = cleanForegroundMask(ours, options(approxPolygon, scale, 4));
+        const CleanupStatistics ref = scanningCleanup(theirs, options(approxPolygon, scale, 4));
         const std::string where = "size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
                                   " polygon " + std::to_string(approxPolygon) + " scale " + std::to_string(scale);
         EXPECT_TRUE(testkit::sameImage(ours, theirs)) << where;
-        ASSERT_EQ(mine.count, ref.count) << where;
-        for (int i = 0; i < 4; ++i) {
-          EXPECT_EQ(mine.boxes[i], ref.boxes[i]) << where;
-          EXPECT_EQ(mine.centroids[i], ref.centroids[i]) << where;
-        }
+        EXPECT_TRUE(sameStatistics(mine, ref)) << where;
         // Nothing fits inside the cleared edge of masks up to 2 pixels wide;
         // with scale 4 the 3 x 3 mask's single inner pixel is too short.
         if (size.width <= 2 || size.height <= 2 || (size == cv::Size(3, 3) && scale > 0)) {
@@ -477,16 +396,11 @@ TEST_P(AgainstScanningAtEdges, SameMaskAndStatistics) {
     for (const int approxPolygon : {0, 1}) {
       cv::Mat ours = input.clone();
       cv::Mat theirs = input.clone();
-      Stats mine(4), ref(4);
-      cleanForegroundMask(ours, approxPolygon, 8.0f, &mine.count, mine.boxes, mine.centroids);
-      scanningCleanup(theirs, approxPolygon, 8.0f, &ref.count, ref.boxes, ref.centroids);
+      const CleanupStatistics mine = cleanForegroundMask(ours, options(approxPolygon, 8.0f, 4));
+      const CleanupStatistics ref = scanningCleanup(theirs, options(approxPolygon, 8.0f, 4));
       const std::string where = "seed " + std::to_string(seed) + " polygon " + std::to_string(approxPolygon);
       ASSERT_TRUE(testkit::sameImage(ours, theirs)) << where;
-      ASSERT_EQ(mine.count, ref.count) << where;
-      for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(mine.boxes[i], ref.boxes[i]) << where << " entry " << i;
-        EXPECT_EQ(mine.centroids[i], ref.centroids[i]) << where << " entry " << i;
-      }
+      EXPECT_TRUE(sameStatistics(mine, ref)) << where;
     }
   }
 }
@@ -514,8 +428,8 @@ TEST(AgainstScanningAtEdges, NarrowStripsAlongEveryEdge) {
                                       size);
       cv::Mat ours = input.clone();
       cv::Mat theirs = input.clone();
-      cleanForegroundMask(ours, 1, -1.0f, nullptr, nullptr, nullptr);
-      scanningCleanup(theirs, 1, -1.0f, nullptr, nullptr, nullptr);
+      cleanForegroundMask(ours, options(1, -1.0f));
+      scanningCleanup(theirs, options(1, -1.0f));
       EXPECT_TRUE(testkit::sameImage(ours, theirs)) << size << " strips " << width;
       EXPECT_GT(cv::countNonZero(ours), 0) << size << " strips " << width;
     }
@@ -526,24 +440,20 @@ TEST(AgainstScanningAtEdges, NarrowStripsAlongEveryEdge) {
 
 struct Cleaned {
   cv::Mat mask;
-  Stats stats{4};
+  CleanupStatistics stats;
 };
 
 Cleaned cleanOnThreads(const cv::Mat& input, int threads) {
   testkit::ScopedThreadCount scoped(threads);
   Cleaned out;
   out.mask = input.clone();
-  cleanForegroundMask(out.mask, 1, 16.0f, &out.stats.count, out.stats.boxes, out.stats.centroids);
+  out.stats = cleanForegroundMask(out.mask, options(1, 16.0f, 4));
   return out;
 }
 
 void expectSame(const Cleaned& a, const Cleaned& b, const std::string& where) {
   EXPECT_TRUE(testkit::sameImage(a.mask, b.mask)) << where;
-  ASSERT_EQ(a.stats.count, b.stats.count) << where;
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(a.stats.boxes[i], b.stats.boxes[i]) << where << " entry " << i;
-    EXPECT_EQ(a.stats.centroids[i], b.stats.centroids[i]) << where << " entry " << i;
-  }
+  EXPECT_TRUE(sameStatistics(a.stats, b.stats)) << where;
 }
 
 struct ThreadSizeCase {
@@ -577,14 +487,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CleanupThreads,
 
 TEST(CleanupThreads, CallsOnTwoThreadsAtOnceKeepTheirOwnState) {
   // Masks of different sizes, so that a shared buffer would be resized
-  // under the other call.
+  // under the other call; each thread reuses its own workspace.
   const cv::Mat inputs[2] = {randomMask(cv::Size(640, 480), 3), randomMask(cv::Size(333, 251), 5)};
   const Cleaned expected[2] = {cleanOnThreads(inputs[0], 1), cleanOnThreads(inputs[1], 1)};
   Cleaned results[2][20];
   auto run = [&](int which) {
+    background::CleanupWorkspace workspace;
     for (Cleaned& r : results[which]) {
       r.mask = inputs[which].clone();
-      cleanForegroundMask(r.mask, 1, 16.0f, &r.stats.count, r.stats.boxes, r.stats.centroids);
+      r.stats = cleanForegroundMask(r.mask, options(1, 16.0f, 4), workspace);
     }
   };
   std::thread other(run, 1);
@@ -597,31 +508,41 @@ TEST(CleanupThreads, CallsOnTwoThreadsAtOnceKeepTheirOwnState) {
 // ---- Several masks in one call ------------------------------------------
 
 // Each mask alone, in place.
-cv::Mat cleanedAlone(const cv::Mat& input, float scale) {
-  cv::Mat m = input.clone();
-  cleanForegroundMask(m, 1, scale, nullptr, nullptr, nullptr);
-  return m;
+Cleaned cleanedAlone(const cv::Mat& input, const CleanupOptions& o) {
+  Cleaned c{input.clone(), {}};
+  c.stats = cleanForegroundMask(c.mask, o);
+  return c;
 }
 
 TEST(CleanupSeveral, EachMaskAsWhenCleanedAloneOnOneThreadOrAll) {
   const cv::Mat inputs[3] = {randomMask(cv::Size(641, 479), 2), randomMask(cv::Size(320, 240), 7),
                              anyMask(cv::Size(5, 40), 3)};
   for (const int threads : {1, testkit::manyThreads()}) {
-    testkit::ScopedThreadCount scoped(threads);
-    const cv::Mat sources[3] = {inputs[0].clone(), inputs[1].clone(), inputs[2].clone()};
-    // Into a fresh image, into one of another size holding something, and
-    // in place.
-    cv::Mat fresh;
-    cv::Mat reused(30, 20, CV_8UC1, cv::Scalar(9));
-    cv::Mat inPlace = inputs[2].clone();
-    const CleanupJob jobs[3] = {{&sources[0], &fresh}, {&sources[1], &reused}, {&inPlace, &inPlace}};
-    cleanForegroundMasks(jobs, 3, 1, 4.0f);
-    const std::string where = std::to_string(threads) + " threads";
-    EXPECT_TRUE(testkit::sameImage(fresh, cleanedAlone(inputs[0], 4.0f))) << where;
-    EXPECT_TRUE(testkit::sameImage(reused, cleanedAlone(inputs[1], 4.0f))) << where;
-    EXPECT_TRUE(testkit::sameImage(inPlace, cleanedAlone(inputs[2], 4.0f))) << where;
-    EXPECT_TRUE(testkit::sameImage(sources[0], inputs[0])) << where;
-    EXPECT_TRUE(testkit::sameImage(sources[1], inputs[1])) << where;
+    for (const int capacity : {kNoStatistics, 3}) {
+      testkit::ScopedThreadCount scoped(threads);
+      const CleanupOptions o = options(1, 4.0f, capacity);
+      const cv::Mat sources[3] = {inputs[0].clone(), inputs[1].clone(), inputs[2].clone()};
+      // Into a fresh image, into one of another size holding something, and
+      // in place.
+      cv::Mat fresh;
+      cv::Mat reused(30, 20, CV_8UC1, cv::Scalar(9));
+      cv::Mat inPlace = inputs[2].clone();
+      const std::vector<CleanupStatistics> stats =
+          cleanForegroundMasks({{&sources[0], &fresh}, {&sources[1], &reused}, {&inPlace, &inPlace}}, o);
+      const std::string where = std::to_string(threads) + " threads, capacity " + std::to_string(capacity);
+      ASSERT_EQ(stats.size(), 3u);
+      const cv::Mat* cleaned[3] = {&fresh, &reused, &inPlace};
+      for (int j = 0; j < 3; ++j) {
+        const Cleaned alone = cleanedAlone(inputs[j], o);
+        EXPECT_TRUE(testkit::sameImage(*cleaned[j], alone.mask)) << where << " mask " << j;
+        EXPECT_TRUE(sameStatistics(stats[static_cast<std::size_t>(j)], alone.stats)) << where << " mask " << j;
+      }
+      if (capacity > 0) {
+        EXPECT_FALSE(stats[0].boxes.empty()) << where;
+      }
+      EXPECT_TRUE(testkit::sameImage(sources[0], inputs[0])) << where;
+      EXPECT_TRUE(testkit::sameImage(sources[1], inputs[1])) << where;
+    }
   }
 }
 
@@ -631,8 +552,8 @@ TEST(CleanupSeveral, AWrongMaskFailsBeforeAnyImageIsTouched) {
   cv::Mat inPlace = good.clone();
   cv::Mat cleaned(10, 10, CV_8UC1, cv::Scalar(3));
   cv::Mat other;
-  const CleanupJob jobs[3] = {{&inPlace, &inPlace}, {&good, &cleaned}, {&colour, &other}};
-  EXPECT_THROW(cleanForegroundMasks(jobs, 3, 1, 4.0f), cv::Exception);
+  const std::vector<CleanupJob> jobs = {{&inPlace, &inPlace}, {&good, &cleaned}, {&colour, &other}};
+  EXPECT_THROW(cleanForegroundMasks(jobs, options(1, 4.0f)), cv::Exception);
   EXPECT_TRUE(testkit::sameImage(inPlace, good));
   EXPECT_TRUE(testkit::sameImage(cleaned, cv::Mat(10, 10, CV_8UC1, cv::Scalar(3))));
   EXPECT_TRUE(other.empty());

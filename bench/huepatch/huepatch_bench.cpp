@@ -16,7 +16,7 @@
 
 #include "huepatch/hue_histogram.hpp"
 #include "huepatch/patch_projection.hpp"
-#include "library_reference.hpp"
+#include "reference/library_reference.hpp"
 #include "ratio_reporter.hpp"
 #include "testkit/sample_photo.hpp"
 #include "testkit/temp_dir.hpp"

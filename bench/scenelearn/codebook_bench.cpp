@@ -28,8 +28,7 @@ constexpr int kMovingEnd = 120;
 constexpr int kCleanupFrame = 80;
 
 const int kLearnBounds[3] = {10, 10, 10};
-const int kLowSide[3] = {10, 1, 1};
-const int kHighSide[3] = {3, 1, 1};
+const scenelearn::CodeBookSides kSides{{10, 1, 1}, {3, 1, 1}};
 
 // The demo clip's settings (scripts/demo.sh: 640 x 480, seed 7).
 clipgen::ClipSettings demoClip() {
@@ -52,21 +51,12 @@ const std::vector<cv::Mat>& yuvFrames() {
   return frames;
 }
 
-void learnFrame(const cv::Mat& yuv, CodeBookArray& books) {
-  scenelearn::CodeBook* book = books.data();
-  for (int y = 0; y < yuv.rows; ++y) {
-    const std::uint8_t* p = yuv.ptr<std::uint8_t>(y);
-    for (int x = 0; x < yuv.cols; ++x, p += 3) scenelearn::cbUpdate(p, *book++, kLearnBounds, 3);
-  }
-}
+// The whole-image passes, which run the per-pixel kernels inlined (on the
+// one thread the benchmarks allow).
+void learnFrame(const cv::Mat& yuv, CodeBookArray& books) { scenelearn::cbLearnImage(yuv, books, kLearnBounds, 3); }
 
 void classifyFrame(const cv::Mat& yuv, const CodeBookArray& books, cv::Mat& mask) {
-  const scenelearn::CodeBook* book = books.data();
-  for (int y = 0; y < yuv.rows; ++y) {
-    const std::uint8_t* p = yuv.ptr<std::uint8_t>(y);
-    std::uint8_t* out = mask.ptr<std::uint8_t>(y);
-    for (int x = 0; x < yuv.cols; ++x, p += 3) out[x] = scenelearn::cbForeground(p, *book++, 3, kLowSide, kHighSide);
-  }
+  scenelearn::cbForegroundImage(yuv, books, 3, kSides, mask);
 }
 
 const CodeBookArray& learnedBooks() {
@@ -131,11 +121,12 @@ void BM_CleanForegroundMask(benchmark::State& state) {
   cv::Mat raw(frames[0].size(), CV_8UC1);
   classifyFrame(frames[kCleanupFrame], learnedBooks(), raw);
   cv::Mat mask;
+  background::CleanupWorkspace workspace;  // as the workbench keeps one from frame to frame
   for (auto _ : state) {
     state.PauseTiming();
     raw.copyTo(mask);
     state.ResumeTiming();
-    background::cleanForegroundMask(mask, 1, 4.0f, nullptr, nullptr, nullptr);
+    background::cleanForegroundMask(mask, background::CleanupOptions{}, workspace);
     benchmark::DoNotOptimize(mask.data);
   }
   state.counters["rawForeground"] = cv::countNonZero(raw);

@@ -5,11 +5,14 @@
 // (cv::setNumThreads). Prints time(routine) / time(bare calls) for each; the
 // goal is at most 1.2 (the routine splits its work over the threads and
 // narrows the segmentation and orientation to the area that moved, the bare
-// calls do not).
+// calls do not). Also the motion gradient alone on one thread against the
+// library's cv::motempl::calcMotionGradient on the same histories (goal: at
+// most half its time).
 
 #include "clipgen/clipgen.hpp"
 #include "ratio_reporter.hpp"
 #include "trailsense/motion_frame.hpp"
+#include "trailsense/motion_gradient.hpp"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -105,6 +108,52 @@ void BM_BareLibraryCalls(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(components) / static_cast<double>(state.iterations()));
 }
 
+// Motion histories as the routine leaves them on the clip, one per frame
+// after the first second.
+const std::vector<cv::Mat>& histories(int width, int height) {
+  static std::map<std::pair<int, int>, std::vector<cv::Mat>> lists;
+  std::vector<cv::Mat>& list = lists[{width, height}];
+  if (list.empty()) {
+    trailsense::MotionTracker tracker;
+    cv::Mat display;
+    double t = 1.0;
+    for (const cv::Mat& frame : frames(width, height)) {
+      tracker.processMotionFrame(frame, display, kThreshold, t);
+      t += kFrameSeconds;
+      if (t > 2.0) list.push_back(tracker.motionHistory().clone());
+    }
+  }
+  return list;
+}
+
+// The gradient alone on one thread: the library's whole-image call (the
+// anchor) and ours, on the same histories.
+void BM_LibraryGradient(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const std::vector<cv::Mat>& input = histories(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  cv::Mat mask, orientation;
+  size_t index = 0;
+  for (auto _ : state) {
+    cv::motempl::calcMotionGradient(input[index], mask, orientation, trailsense::kGradientDeltaMax,
+                                    trailsense::kGradientDeltaMin, trailsense::kGradientAperture);
+    benchmark::DoNotOptimize(mask.data);
+    index = (index + 1) % input.size();
+  }
+}
+
+void BM_MotionGradient(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const std::vector<cv::Mat>& input = histories(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  cv::Mat mask, orientation;
+  size_t index = 0;
+  for (auto _ : state) {
+    trailsense::motionGradient(input[index], mask, orientation, trailsense::kGradientDeltaMin,
+                               trailsense::kGradientDeltaMax);
+    benchmark::DoNotOptimize(mask.data);
+    index = (index + 1) % input.size();
+  }
+}
+
 // Repeated, and interleaved at random (see main), so that load from other
 // processes falls on both sides of the ratio alike.
 constexpr int kRepetitions = 9;
@@ -116,12 +165,20 @@ void sizesAndThreads(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_ProcessMotionFrame)->Apply(sizesAndThreads);
 BENCHMARK(BM_BareLibraryCalls)->Apply(sizesAndThreads);
+void sizes(benchmark::internal::Benchmark* b) {
+  for (const auto& [w, h] : {std::pair(640, 480), std::pair(1920, 1080)}) b->Args({w, h});
+  b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+}
+BENCHMARK(BM_LibraryGradient)->Apply(sizes);
+BENCHMARK(BM_MotionGradient)->Apply(sizes);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   frames(640, 480);  // made before timing
   frames(1920, 1080);
+  histories(640, 480);
+  histories(1920, 1080);
   // Random interleaving unless the command line says otherwise.
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -138,6 +195,14 @@ int main(int argc, char** argv) {
                 args, reporter.seconds(routine) * 1e3, reporter.seconds(bare) * 1e3);
     const std::string label = std::string("processMotionFrame / bare library calls, ") + args;
     reporter.printRatio(label.c_str(), routine, bare, 1.2);
+  }
+  for (const char* args : {"640/480", "1920/1080"}) {
+    const std::string ours = std::string("BM_MotionGradient/") + args;
+    const std::string library = std::string("BM_LibraryGradient/") + args;
+    std::printf("%s, one thread: motionGradient %.3f ms, cv::motempl::calcMotionGradient %.3f ms (medians)\n", args,
+                reporter.seconds(ours) * 1e3, reporter.seconds(library) * 1e3);
+    const std::string label = std::string("motionGradient / cv::motempl::calcMotionGradient, ") + args;
+    reporter.printRatio(label.c_str(), ours, library, 0.5);
   }
   return 0;
 }

@@ -4,7 +4,7 @@
 #include "huepatch/hue_histogram.hpp"
 #include "huepatch/hue_patch.hpp"
 #include "huepatch/patch_projection.hpp"
-#include "library_reference.hpp"
+#include "reference/library_reference.hpp"
 
 #include "testkit/images.hpp"
 #include "testkit/scripted_screen.hpp"

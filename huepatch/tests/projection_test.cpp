@@ -3,7 +3,7 @@
 
 #include "huepatch/hue_histogram.hpp"
 #include "huepatch/patch_projection.hpp"
-#include "library_reference.hpp"
+#include "reference/library_reference.hpp"
 
 #include "testkit/images.hpp"
 #include "testkit/thread_count.hpp"

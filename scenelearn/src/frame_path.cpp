@@ -1,6 +1,5 @@
 #include "scenelearn/frame_path.hpp"
 
-#include "background/mask_cleanup.hpp"
 #include "suite/row_stripes.hpp"
 
 #include <opencv2/imgproc.hpp>
@@ -11,10 +10,14 @@ namespace scenelearn {
 
 namespace {
 
-// Arguments of the cleanup: polygon approximation, perimeter limit
-// (width + height) / 4.
-constexpr int kApproxPolygon = 1;
-constexpr float kPerimeterScale = 4.0f;
+// The cleanup: polygon approximation, perimeter limit (width + height) / 4,
+// no statistics.
+background::CleanupOptions cleanupOptions() {
+  background::CleanupOptions options;
+  options.approxPolygon = true;
+  options.perimeterScale = 4.0f;
+  return options;
+}
 
 // The codebook test is seenLow - lowSide <= p <= seenHigh + highSide with
 // every byte in 0..255, so a side of 255 or more always holds and one of -256
@@ -23,10 +26,13 @@ constexpr float kPerimeterScale = 4.0f;
 constexpr int kSideCeiling = 255;
 constexpr int kSideFloor = -256;
 
-ChannelValues clampSides(const ChannelValues& sides) {
-  ChannelValues clamped;
-  for (int c = 0; c < kChannels; ++c) clamped[c] = std::min(std::max(sides[c], kSideFloor), kSideCeiling);
-  return clamped;
+CodeBookSides clampedSides(const ChannelValues& low, const ChannelValues& high) {
+  CodeBookSides sides;
+  for (int c = 0; c < kChannels; ++c) {
+    sides.low[c] = std::min(std::max(low[c], kSideFloor), kSideCeiling);
+    sides.high[c] = std::min(std::max(high[c], kSideFloor), kSideCeiling);
+  }
+  return sides;
 }
 
 // Rows per stripe of the conversion to luma/chroma: each stripe writes only
@@ -88,21 +94,20 @@ void FramePath::finishLearning() {
 
 void FramePath::segment(const cv::Mat& frame) {
   average_.foreground(frame, images_.maskAvg);
-  const ChannelValues lowSide = clampSides(settings_.lowSide);
-  const ChannelValues highSide = clampSides(settings_.highSide);
+  const CodeBookSides sides = clampedSides(settings_.lowSide, settings_.highSide);
   // The books do not change while segmenting, so their packed ranges are
   // built once and read on every frame (the same answers as the books).
   if (!seenRangesCurrent_) {
     seenRanges_.build(codebooks_, images_.yuvImage.size());
     seenRangesCurrent_ = true;
   }
-  seenRanges_.foregroundImage(images_.yuvImage, kChannels, lowSide.data(), highSide.data(), images_.maskCodeBook);
+  seenRanges_.foregroundImage(images_.yuvImage, kChannels, sides, images_.maskCodeBook);
 
   // Both raw masks cleaned into their copies in one go, so that the two
   // cleanups share the threads.
-  const background::CleanupJob jobs[] = {{&images_.maskAvg, &images_.maskAvgClean},
-                                         {&images_.maskCodeBook, &images_.maskCodeBookClean}};
-  background::cleanForegroundMasks(jobs, 2, kApproxPolygon, kPerimeterScale);
+  background::cleanForegroundMasks(
+      {{&images_.maskAvg, &images_.maskAvgClean}, {&images_.maskCodeBook, &images_.maskCodeBookClean}},
+      cleanupOptions(), cleanup_);
 }
 
 void FramePath::release() {

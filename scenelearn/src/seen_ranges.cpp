@@ -1,5 +1,6 @@
 #include "scenelearn/seen_ranges.hpp"
 
+#include "codebook_kernels.hpp"
 #include "row_stripes.hpp"
 
 namespace scenelearn {
@@ -15,22 +16,19 @@ SeenRanges::Entry entryOf(const CodeElement& element, std::uint8_t kind) {
   return entry;
 }
 
-// The test of cbForeground for one element, written the same way: every
-// channel tested without branches, and no side value can overflow.
+// The test of cbForeground for one element.
 template <int C>
 inline bool holds(const SeenRanges::Entry& e, const int* v, const int* lo, const int* hi) {
-  bool inside = true;
-  for (int k = 0; k < C; ++k) inside &= (e.seenLow[k] - v[k] <= lo[k]) & (v[k] - e.seenHigh[k] <= hi[k]);
-  return inside;
+  return kernels::seenRangeHolds<C>(e.seenLow, e.seenHigh, v, lo, hi);
 }
 
 template <int C>
 void classifyRow(const SeenRanges::Entry* first, const SeenRanges::Entry* further, const std::uint8_t* pixel,
-                 std::uint8_t* out, int cols, const int* lowSide, const int* highSide) {
+                 std::uint8_t* out, int cols, const CodeBookSides& sides) {
   int lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
   for (int k = 0; k < C; ++k) {
-    lo[k] = lowSide[k];
-    hi[k] = highSide[k];
+    lo[k] = sides.low[k];
+    hi[k] = sides.high[k];
   }
   for (int x = 0; x < cols; ++x, pixel += 3) {
     int v[3] = {0, 0, 0};
@@ -78,7 +76,7 @@ void SeenRanges::build(const CodeBookArray& books, cv::Size size) {
   });
 }
 
-void SeenRanges::foregroundImage(const cv::Mat& image, int channelCount, const int* lowSide, const int* highSide,
+void SeenRanges::foregroundImage(const cv::Mat& image, int channelCount, const CodeBookSides& sides,
                                  cv::Mat& mask) const {
   CV_Assert(image.type() == CV_8UC3);
   CV_Assert(image.size() == size_);
@@ -93,13 +91,13 @@ void SeenRanges::foregroundImage(const cv::Mat& image, int channelCount, const i
       std::uint8_t* out = mask.ptr<std::uint8_t>(y);
       switch (channelCount) {
         case 1:
-          classifyRow<1>(first, further, pixel, out, cols, lowSide, highSide);
+          classifyRow<1>(first, further, pixel, out, cols, sides);
           break;
         case 2:
-          classifyRow<2>(first, further, pixel, out, cols, lowSide, highSide);
+          classifyRow<2>(first, further, pixel, out, cols, sides);
           break;
         default:
-          classifyRow<3>(first, further, pixel, out, cols, lowSide, highSide);
+          classifyRow<3>(first, further, pixel, out, cols, sides);
           break;
       }
     }

@@ -1,5 +1,6 @@
 #include "scenelearn/workbench.hpp"
 
+#include "suite/frame_reader.hpp"
 #include "suite/program.hpp"
 
 #include <opencv2/core.hpp>
@@ -258,8 +259,11 @@ void destroyWindows(suite::Screen& screen) {
 // or a frame of another size. A paused display whose frame, factors and
 // sides are as on the last iteration does no work: the windows keep their
 // pictures and the loop only waits for keys.
-void runFrameLoop(suite::VideoSource& capture, FramePath& path, suite::Screen& screen, suite::Console& console) {
+void runFrameLoop(suite::VideoSource& capture, suite::SourceKind kind, FramePath& path, suite::Screen& screen,
+                  suite::Console& console) {
   KeyTable keys(path, console);
+  // Decodes the next frames while this loop waits for keys.
+  suite::FrameReader reader(capture, kind);
   DisplayState display;
   cv::Mat frame;
   cv::Size firstSize;
@@ -268,7 +272,7 @@ void runFrameLoop(suite::VideoSource& capture, FramePath& path, suite::Screen& s
   for (;;) {
     bool readFrame = false;
     if (!display.paused) {
-      if (!capture.read(frame)) break;
+      if (!reader.read(frame)) break;
       ++frameNumber;
       readFrame = true;
       // Everything is sized from frame 0; a frame of another size would
@@ -294,6 +298,9 @@ void runFrameLoop(suite::VideoSource& capture, FramePath& path, suite::Screen& s
       masksChanged = false;
     }
 
+    // Nothing is read ahead while the display is paused (and a camera's
+    // frame taken before the pause is dropped).
+    if (display.paused) reader.hold();
     const int key = suite::characterKey(screen.waitKey(kKeyWaitMs));
     const KeyEffect effect = keys.apply(key, frameNumber, display);
     if (effect == KeyEffect::kQuit) break;
@@ -319,7 +326,8 @@ int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, su
 
   createWindows(screen);
   FramePath path(read.settings);
-  runFrameLoop(*capture, path, screen, console);
+  runFrameLoop(*capture, read.settings.fromCamera ? suite::SourceKind::kCamera : suite::SourceKind::kFile, path,
+               screen, console);
   capture.reset();
   destroyWindows(screen);
   path.release();

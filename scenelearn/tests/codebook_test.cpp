@@ -1,6 +1,11 @@
 #include "scenelearn/codebook.hpp"
 #include "scenelearn/seen_ranges.hpp"
 
+// The kernels behind cbUpdate, for comparing the vector path with the
+// per-channel loop.
+#include "../src/codebook_kernels.hpp"
+
+#include "reference/codebook_model.hpp"
 #include "testkit/images.hpp"
 #include "testkit/thread_count.hpp"
 
@@ -24,7 +29,12 @@ using scenelearn::cbForeground;
 using scenelearn::cbUpdate;
 using scenelearn::CodeBook;
 using scenelearn::CodeBookArray;
+using scenelearn::CodeBookSides;
 using scenelearn::CodeElement;
+using scenelearn_reference::ModelBook;
+using scenelearn_reference::modelClearStale;
+using scenelearn_reference::modelForeground;
+using scenelearn_reference::modelUpdate;
 
 using Pixel = std::array<std::uint8_t, 3>;
 using Triple = std::array<int, 3>;
@@ -213,7 +223,7 @@ TEST_P(CodebookFastPath, AgreesWithThePerChannelLoop) {
       for (int k = 0; k < 3; ++k) p[k] = cv::saturate_cast<std::uint8_t>(base[k] + rng.uniform(-c.spread, c.spread + 1));
       if (u == 40) cbClearStale(fast), cbClearStale(plain);
       ASSERT_EQ(cbUpdate(p.data(), fast, c.bounds.data(), 3),
-                scenelearn::detail::cbUpdateN<3>(p.data(), plain, c.bounds.data()));
+                scenelearn::kernels::updateN<3>(p.data(), plain, c.bounds.data()));
     }
     ASSERT_EQ(fast.size(), plain.size());
     EXPECT_EQ(fast.updateCount, plain.updateCount);
@@ -248,7 +258,7 @@ TEST(CodebookFastPath, HandMadeElementsUpdateLikeThePerChannelLoop) {
     fast.append(odd);
     plain.append(odd);
     fast.updateCount = plain.updateCount = 4;
-    ASSERT_EQ(cbUpdate(p.data(), fast, kBounds, 3), scenelearn::detail::cbUpdateN<3>(p.data(), plain, kBounds));
+    ASSERT_EQ(cbUpdate(p.data(), fast, kBounds, 3), scenelearn::kernels::updateN<3>(p.data(), plain, kBounds));
     ASSERT_EQ(fast.size(), plain.size());
     for (std::size_t i = 0; i < fast.size(); ++i) EXPECT_EQ(0, std::memcmp(&fast[i], &plain[i], sizeof(CodeElement)));
   }
@@ -280,7 +290,7 @@ class CodebookClassify : public ::testing::TestWithParam<ClassifyCase> {};
 TEST_P(CodebookClassify, AgainstTheWidenedSeenRange) {
   const ClassifyCase& c = GetParam();
   const CodeBook book = learnedBook();
-  EXPECT_EQ(cbForeground(c.pixel.data(), book, c.channels, c.lowSide.data(), c.highSide.data()), c.expected);
+  EXPECT_EQ(cbForeground(c.pixel.data(), book, c.channels, CodeBookSides{c.lowSide, c.highSide}), c.expected);
 }
 
 const Triple kLow{10, 1, 1};
@@ -311,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CodebookClassifyEmpty, EmptyBookIsForeground) {
   const CodeBook book;
   const Pixel p{100, 128, 128};
-  EXPECT_EQ(cbForeground(p.data(), book, 3, kLow.data(), kHigh.data()), 255);
+  EXPECT_EQ(cbForeground(p.data(), book, 3, CodeBookSides{kLow, kHigh}), 255);
 }
 
 TEST(CodebookClassifyEmpty, AnyElementThatHoldsMakesBackground) {
@@ -320,9 +330,9 @@ TEST(CodebookClassifyEmpty, AnyElementThatHoldsMakesBackground) {
   update(book, {200, 200, 200});
   update(book, {120, 10, 240});
   for (const Pixel p : {Pixel{50, 50, 50}, Pixel{200, 200, 200}, Pixel{120, 10, 240}})
-    EXPECT_EQ(cbForeground(p.data(), book, 3, kLow.data(), kHigh.data()), 0);
+    EXPECT_EQ(cbForeground(p.data(), book, 3, CodeBookSides{kLow, kHigh}), 0);
   const Pixel mixed{50, 200, 240};
-  EXPECT_EQ(cbForeground(mixed.data(), book, 3, kLow.data(), kHigh.data()), 255);
+  EXPECT_EQ(cbForeground(mixed.data(), book, 3, CodeBookSides{kLow, kHigh}), 255);
 }
 
 // ---- Clearing stale elements ---------------------------------------------
@@ -399,127 +409,44 @@ TEST(CodebookCount, CountsThePixelsThatChanged) {
     for (int x = 0; x < scene.cols; ++x)
       cbUpdate(scene.ptr<std::uint8_t>(y, x), books[y * scene.cols + x], kBounds, 3);
 
-  EXPECT_EQ(cbCountForeground(books, scene, 3, kLow.data(), kHigh.data()), 0);
+  EXPECT_EQ(cbCountForeground(books, scene, 3, CodeBookSides{kLow, kHigh}), 0);
   cv::Mat changed = scene.clone();
   const cv::Point moved[] = {{0, 0}, {7, 5}, {3, 2}, {4, 2}, {0, 5}};
   for (const cv::Point& p : moved) changed.at<cv::Vec3b>(p)[0] ^= 0x80;
-  EXPECT_EQ(cbCountForeground(books, changed, 3, kLow.data(), kHigh.data()), 5);
+  EXPECT_EQ(cbCountForeground(books, changed, 3, CodeBookSides{kLow, kHigh}), 5);
   // A change in channel 2 is invisible with one channel.
   cv::Mat chroma = scene.clone();
   chroma.at<cv::Vec3b>(1, 1)[2] ^= 0x80;
-  EXPECT_EQ(cbCountForeground(books, chroma, 1, kLow.data(), kHigh.data()), 0);
-  EXPECT_EQ(cbCountForeground(books, chroma, 3, kLow.data(), kHigh.data()), 1);
+  EXPECT_EQ(cbCountForeground(books, chroma, 1, CodeBookSides{kLow, kHigh}), 0);
+  EXPECT_EQ(cbCountForeground(books, chroma, 3, CodeBookSides{kLow, kHigh}), 1);
   // The rows of a region of interest are walked by their own stride.
   cv::Mat wide(6, 12, CV_8UC3, cv::Scalar::all(0));
   changed.copyTo(wide(cv::Rect(2, 0, 8, 6)));
-  EXPECT_EQ(cbCountForeground(books, wide(cv::Rect(2, 0, 8, 6)), 3, kLow.data(), kHigh.data()), 5);
+  EXPECT_EQ(cbCountForeground(books, wide(cv::Rect(2, 0, 8, 6)), 3, CodeBookSides{kLow, kHigh}), 5);
 }
 
 TEST(CodebookCount, EmptyBooksAreAllForeground) {
   const CodeBookArray books(12);
   const cv::Mat image(3, 4, CV_8UC3, cv::Scalar::all(7));
-  EXPECT_EQ(cbCountForeground(books, image, 3, kLow.data(), kHigh.data()), 12);
+  EXPECT_EQ(cbCountForeground(books, image, 3, CodeBookSides{kLow, kHigh}), 12);
 }
 
 TEST(CodebookCount, MismatchedImagesFailWithALibraryError) {
   const CodeBookArray books(12);
-  EXPECT_THROW(cbCountForeground(books, cv::Mat(4, 4, CV_8UC3), 3, kLow.data(), kHigh.data()), cv::Exception);
-  EXPECT_THROW(cbCountForeground(books, cv::Mat(3, 4, CV_8UC1), 3, kLow.data(), kHigh.data()), cv::Exception);
-  EXPECT_THROW(cbCountForeground(books, cv::Mat(), 3, kLow.data(), kHigh.data()), cv::Exception);
+  EXPECT_THROW(cbCountForeground(books, cv::Mat(4, 4, CV_8UC3), 3, CodeBookSides{kLow, kHigh}), cv::Exception);
+  EXPECT_THROW(cbCountForeground(books, cv::Mat(3, 4, CV_8UC1), 3, CodeBookSides{kLow, kHigh}), cv::Exception);
+  EXPECT_THROW(cbCountForeground(books, cv::Mat(), 3, CodeBookSides{kLow, kHigh}), cv::Exception);
 }
 
 // ---- Against a step-by-step model ----------------------------------------
 
-// The codebook written out plainly, one step at a time, with none of the
-// speed-ups: a vector of elements, ifs instead of selects, 64-bit limits,
-// every channel counted, classification stopping at the first failing
-// channel and computed in 64 bits. Both update paths and the classification
-// must agree with it exactly.
-struct ModelBook {
-  std::vector<CodeElement> elements;
-  int updateCount = 0;
-};
-
-int modelUpdate(const std::uint8_t* p, ModelBook& c, const int* bounds, int channels) {
-  if (c.elements.empty()) c.updateCount = 0;
-  c.updateCount += 1;
-  int high[3] = {0, 0, 0}, low[3] = {0, 0, 0};
-  for (int k = 0; k < channels; ++k) {
-    long long h = p[k] + static_cast<long long>(bounds[k]);
-    long long l = p[k] - static_cast<long long>(bounds[k]);
-    if (h > 255) h = 255;
-    if (l < 0) l = 0;
-    high[k] = static_cast<int>(h);
-    low[k] = static_cast<int>(l);
+CodeBookSides sidesOf(const int* low, const int* high) {
+  CodeBookSides sides;
+  for (int k = 0; k < 3; ++k) {
+    sides.low[static_cast<std::size_t>(k)] = low[k];
+    sides.high[static_cast<std::size_t>(k)] = high[k];
   }
-  const std::size_t before = c.elements.size();
-  std::size_t index = before;
-  for (std::size_t i = 0; i < before && index == before; ++i) {
-    int holding = 0;
-    for (int k = 0; k < channels; ++k)
-      if (c.elements[i].boxLow[k] <= p[k] && p[k] <= c.elements[i].boxHigh[k]) ++holding;
-    if (holding == channels) index = i;
-  }
-  if (index < before) {
-    CodeElement& e = c.elements[index];
-    e.lastMatch = c.updateCount;
-    for (int k = 0; k < channels; ++k) {
-      if (p[k] > e.seenHigh[k])
-        e.seenHigh[k] = p[k];
-      else if (p[k] < e.seenLow[k])
-        e.seenLow[k] = p[k];
-    }
-  }
-  for (std::size_t i = 0; i < before; ++i) {
-    const int gap = c.updateCount - c.elements[i].lastMatch;
-    if (c.elements[i].longestMiss < gap) c.elements[i].longestMiss = gap;
-  }
-  if (index == before) {
-    CodeElement e{};
-    for (int k = 0; k < channels; ++k) {
-      e.boxHigh[k] = static_cast<std::uint8_t>(high[k]);
-      e.boxLow[k] = static_cast<std::uint8_t>(low[k]);
-      e.seenHigh[k] = e.seenLow[k] = p[k];
-    }
-    e.lastMatch = c.updateCount;
-    e.longestMiss = 0;
-    c.elements.push_back(e);
-  }
-  // Applied to the appended element as well: it must leave it unchanged.
-  CodeElement& e = c.elements[index];
-  for (int k = 0; k < channels; ++k) {
-    if (e.boxHigh[k] < high[k]) e.boxHigh[k] = static_cast<std::uint8_t>(e.boxHigh[k] + 1);
-    if (e.boxLow[k] > low[k]) e.boxLow[k] = static_cast<std::uint8_t>(e.boxLow[k] - 1);
-  }
-  return static_cast<int>(index);
-}
-
-int modelClearStale(ModelBook& c) {
-  const int threshold = c.updateCount >> 1;
-  std::vector<CodeElement> kept;
-  for (CodeElement e : c.elements) {
-    if (e.longestMiss > threshold) continue;
-    e.lastMatch = e.longestMiss = 0;
-    kept.push_back(e);
-  }
-  const int dropped = static_cast<int>(c.elements.size() - kept.size());
-  c.elements = kept;
-  c.updateCount = 0;
-  return dropped;
-}
-
-std::uint8_t modelForeground(const std::uint8_t* p, const ModelBook& c, int channels, const int* lowSide,
-                             const int* highSide) {
-  for (const CodeElement& e : c.elements) {
-    int k = 0;
-    for (; k < channels; ++k) {
-      const long long lo = static_cast<long long>(e.seenLow[k]) - lowSide[k];
-      const long long hi = static_cast<long long>(e.seenHigh[k]) + highSide[k];
-      if (p[k] < lo || p[k] > hi) break;
-    }
-    if (k == channels) return 0;
-  }
-  return 255;
+  return sides;
 }
 
 ::testing::AssertionResult sameBook(const CodeBook& book, const ModelBook& model) {
@@ -584,9 +511,9 @@ TEST_P(CodebookModel, BothUpdatePathsAndClassificationMatchTheModel) {
       ASSERT_EQ(cbUpdate(p, viaDispatch, c.bounds.data(), c.channels), index) << "pixel " << pixel << " update " << u;
       int loopIndex = 0;
       switch (c.channels) {
-        case 1: loopIndex = scenelearn::detail::cbUpdateN<1>(p, viaLoop, c.bounds.data()); break;
-        case 2: loopIndex = scenelearn::detail::cbUpdateN<2>(p, viaLoop, c.bounds.data()); break;
-        default: loopIndex = scenelearn::detail::cbUpdateN<3>(p, viaLoop, c.bounds.data()); break;
+        case 1: loopIndex = scenelearn::kernels::updateN<1>(p, viaLoop, c.bounds.data()); break;
+        case 2: loopIndex = scenelearn::kernels::updateN<2>(p, viaLoop, c.bounds.data()); break;
+        default: loopIndex = scenelearn::kernels::updateN<3>(p, viaLoop, c.bounds.data()); break;
       }
       ASSERT_EQ(loopIndex, index) << "pixel " << pixel << " update " << u;
       ASSERT_TRUE(sameBook(viaDispatch, model)) << "pixel " << pixel << " update " << u;
@@ -599,8 +526,8 @@ TEST_P(CodebookModel, BothUpdatePathsAndClassificationMatchTheModel) {
     for (const Pixel& probe : probes)
       for (const auto& low : sides)
         for (const auto& high : sides)
-          ASSERT_EQ(cbForeground(probe.data(), viaDispatch, c.channels, low, high),
-                    modelForeground(probe.data(), model, c.channels, low, high));
+          ASSERT_EQ(cbForeground(probe.data(), viaDispatch, c.channels, sidesOf(low, high)),
+                    modelForeground(probe.data(), model, c.channels, sidesOf(low, high)));
   }
 }
 
@@ -638,11 +565,7 @@ struct ImageRun {
 
 // Sides of the classification: ordinary, zero, negative, wide enough to hold
 // every value (only empty books stay foreground), and the ends of int.
-struct Sides {
-  int low[3];
-  int high[3];
-};
-const Sides kSideCases[] = {{{3, 4, 5}, {6, 2, 9}},
+const CodeBookSides kSideCases[] = {{{3, 4, 5}, {6, 2, 9}},
                             {{0, 0, 0}, {0, 0, 0}},
                             {{-2, -1, 0}, {-3, 0, 1}},
                             {{255, 255, 255}, {255, 255, 255}},
@@ -673,13 +596,13 @@ ImageRun runImagePasses(cv::Size size, int threads) {
   scenelearn::SeenRanges packed;
   packed.build(run.books, size);
   for (int channels = 1; channels <= 3; ++channels) {
-    for (const Sides& sides : kSideCases) {
+    for (const CodeBookSides& sides : kSideCases) {
       const cv::Mat frame = frameAt(20 + channels);
       cv::Mat mask(size, CV_8UC1, cv::Scalar(77));
-      scenelearn::cbForegroundImage(frame, run.books, channels, sides.low, sides.high, mask);
+      scenelearn::cbForegroundImage(frame, run.books, channels, sides, mask);
       run.masks.push_back(mask);
       cv::Mat packedMask(size, CV_8UC1, cv::Scalar(77));
-      packed.foregroundImage(frame, channels, sides.low, sides.high, packedMask);
+      packed.foregroundImage(frame, channels, sides, packedMask);
       run.packedMasks.push_back(packedMask);
     }
   }
@@ -725,9 +648,9 @@ TEST(SeenRanges, RejectsAnImageOfAnotherSize) {
   CodeBookArray books(12);
   scenelearn::SeenRanges packed;
   packed.build(books, {4, 3});
-  const int sides[3] = {1, 1, 1};
+  const CodeBookSides sides{{1, 1, 1}, {1, 1, 1}};
   cv::Mat mask;
-  EXPECT_THROW(packed.foregroundImage(cv::Mat(4, 3, CV_8UC3, cv::Scalar(0)), 3, sides, sides, mask), cv::Exception);
+  EXPECT_THROW(packed.foregroundImage(cv::Mat(4, 3, CV_8UC3, cv::Scalar(0)), 3, sides, mask), cv::Exception);
   EXPECT_THROW(packed.build(books, {5, 3}), cv::Exception);
 }
 

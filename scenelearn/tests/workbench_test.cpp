@@ -146,18 +146,18 @@ Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int
   Masks out;
   average.foreground(frames[index], out.avg);
   out.avgClean = out.avg.clone();
-  background::cleanForegroundMask(out.avgClean, 1, 4.0f, nullptr, nullptr, nullptr);
+  background::cleanForegroundMask(out.avgClean, background::CleanupOptions{});
   const cv::Mat yuv = toYuv(frames[index]);
   out.codeBook.create(size, CV_8UC1);
   for (int y = 0; y < size.height; ++y) {
     for (int x = 0; x < size.width; ++x) {
       out.codeBook.at<uchar>(y, x) = scenelearn::cbForeground(
-          yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], 3, m.lowSide.data(),
-          m.highSide.data());
+          yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], 3,
+          scenelearn::CodeBookSides{m.lowSide, m.highSide});
     }
   }
   out.codeBookClean = out.codeBook.clone();
-  background::cleanForegroundMask(out.codeBookClean, 1, 4.0f, nullptr, nullptr, nullptr);
+  background::cleanForegroundMask(out.codeBookClean, background::CleanupOptions{});
   return out;
 }
 

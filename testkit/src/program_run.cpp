@@ -63,7 +63,7 @@ std::string shellOutput(const std::string& command) {
 }
 
 std::string ProgramResult::ending() const {
-  if (timedOut) return "still running after the time allowed";
+  if (timedOut) return "still running when the runner killed it";
   if (exited) return "exit status " + std::to_string(status);
   return "killed by signal " + std::to_string(signal);
 }
@@ -116,7 +116,12 @@ void ProgramRun::start(const std::string& program, const std::vector<std::string
     throw std::runtime_error("pipe failed");
   }
   pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ < 0) {
+    for (int fd : {input, out[0], out[1], err[0], err[1]}) {
+      if (fd >= 0) close(fd);
+    }
+    throw std::runtime_error("fork failed");
+  }
   if (pid_ == 0) {
     dup2(out[1], STDOUT_FILENO);
     dup2(separate_ ? err[1] : out[1], STDERR_FILENO);

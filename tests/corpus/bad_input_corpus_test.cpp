@@ -299,6 +299,31 @@ const CorpusCase kCases[] = {
      "scenescore: seq-stray-jpeg/input: pictures of two types, in000001.jpg and in000001.png; a sequence is all "
      ".jpg or all .png"},
 
+    // makeclip: a bad argument is named on standard error (status 2), a
+    // write that fails leaves nothing and ends with status 1; never a
+    // library's line, never an abort or a huge allocation.
+    {"MakeclipFramesNotANumber", "makeclip", {"made.avi", "--frames", "abc"}, kExits, 2, ""},
+    {"MakeclipSizeOverflowingAnInt", "makeclip", {"made.avi", "--size", "46342x46342"}, kExits, 2, ""},
+    {"MakeclipSizeHuge", "makeclip", {"made.avi", "--size", "100000x100000"}, kExits, 2, ""},
+    {"MakeclipObjectsHuge", "makeclip", {"made.avi", "--objects", "2147483647"}, kExits, 2, ""},
+    {"MakeclipPictureName", "makeclip", {"made.png", "--frames", "3"}, kExits, 2, ""},
+    {"MakeclipQuickTimeName", "makeclip", {"made.mov", "--frames", "3"}, kExits, 2, ""},
+    {"MakeclipSequenceFolderNotEmpty", "makeclip", {"--sequence", "vf-cascade", "--frames", "31"}, kExits, 2, ""},
+    {"MakeclipPastTheFileSizeLimit", "/bin/bash",
+     {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "made.avi",
+      "--frames", "40"},
+     kExits, 1, ""},
+    {"MakeclipSequencePastTheFileSizeLimit", "/bin/bash",
+     {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "--sequence",
+      "made-seq", "--frames", "31"},
+     kExits, 1, ""},
+    {"MakeclipSmallClip", "makeclip", {"made.mkv", "--frames", "3", "--size", "64x48", "--codec", "MJPG"}, kExits, 0,
+     "makeclip: wrote made.mkv: 3 frames of 64x48, MJPG, "},
+
+    // A cascade whose first node names feature 99999999: refused (its box)
+    // before the library's detector would read far outside its features.
+    {"VisageFindCascadePlanted", "VisageFind", {}, kWaits, 0, "", "vf-planted"},
+
     // scenescore's extreme numbers, unused arguments, plots that cannot be
     // written and benchmark roots without videos.
     {"ScenescoreLargestNumbers", "scenescore", {"2147483647", "2147483647", "seq"}, kExits, 0, "model ", "", kNoFeed,
@@ -311,11 +336,22 @@ const CorpusCase kCases[] = {
      "scenescore: folder.png: no videos (a video is a folder ROOT/CATEGORY/VIDEO holding input/)"},
     {"ScenescoreDatasetOfAFile", "scenescore", {"--dataset", "text.png", "--jobs", "2"}, kExits, 2, "", "", kNoFeed,
      -1, "scenescore: text.png: no such folder"},
+    {"ScenescoreStandardOutputFull", "/bin/bash",
+     {"-c", "exec \"$0\" \"$@\" >/dev/full", testkit::programPath("scenescore"), "1", "30", "seq"}, kExits, 2, "", "",
+     kNoFeed, -1, "scenescore: standard output: No space left on device"},
+    {"ScenescoreStandardOutputClosed", "/bin/bash",
+     {"-c", "exec \"$0\" \"$@\" >&-", testkit::programPath("scenescore"), "1", "30", "seq"}, kExits, 2, "", "",
+     kNoFeed, -1, "scenescore: standard output: Bad file descriptor"},
+    {"ScenescoreReaderGoneWithSigpipeIgnored", "/bin/bash",
+     {"-c", "trap '' PIPE; \"$0\" \"$@\" | true; exit ${PIPESTATUS[0]}", testkit::programPath("scenescore"), "1",
+      "30", "seq"},
+     kExits, 2, "", "", kNoFeed, -1, "scenescore: standard output: Broken pipe"},
 };
 
-// Lines the offscreen platform itself writes; a real display has none.
-const char* const kPlatformLines[] = {
-    "This plugin does not support propagateSizeHints()",
+// The beginnings of the lines the suite's tools write on standard error in
+// their own words: each names itself first.
+const char* const kOwnLineStarts[] = {
+    "makeclip: ",
 };
 
 // ---------------------------------------------------------------- the corpus
@@ -415,7 +451,8 @@ void writeCorpus(const testkit::TempDir& dir) {
   // VisageFind's start folders, each with something else under the
   // cascade's name.
   const std::string cascade = testkit::programPath(kCascadeName);
-  for (const char* folder : {"vf-cascade", "vf-none", "vf-empty", "vf-text", "vf-cut", "vf-folder", "vf-pipe"}) {
+  for (const char* folder :
+       {"vf-cascade", "vf-none", "vf-empty", "vf-text", "vf-cut", "vf-folder", "vf-pipe", "vf-planted"}) {
     fs::create_directory(dir.file(folder));
   }
   fs::copy_file(cascade, dir.file(std::string("vf-cascade/") + kCascadeName));
@@ -424,6 +461,15 @@ void writeCorpus(const testkit::TempDir& dir) {
   writeCut(cascade, dir.file(std::string("vf-cut/") + kCascadeName), 0.3);
   fs::create_directory(dir.file(std::string("vf-folder/") + kCascadeName));
   makeFifo(dir.file(std::string("vf-pipe/") + kCascadeName));
+  {
+    const std::vector<char> bytes = fileBytes(cascade);
+    std::string xml(bytes.begin(), bytes.end());
+    const std::string firstNode = "<internalNodes>\n            0 1 0 ";
+    const auto at = xml.find(firstNode);
+    if (at == std::string::npos) throw std::runtime_error("the cascade has no first node to plant in");
+    xml.replace(at, firstNode.size(), "<internalNodes>\n            0 1 99999999 ");
+    writeBytes(dir.file(std::string("vf-planted/") + kCascadeName), xml.data(), xml.size());
+  }
 
   // Pictures whose headers claim 30000 x 30000 pixels in a few hundred
   // bytes, and a large picture that is what it claims.
@@ -611,14 +657,22 @@ std::vector<std::string> expandedArguments(const std::vector<std::string>& args)
   return out;
 }
 
-// Lines of standard error that are neither empty nor the platform's own.
-std::vector<std::string> foreignLines(const std::string& err) {
+// The offscreen platform's note about size hints. The console programs'
+// shared start-up drops it; VisageFind starts its toolkit on its own and
+// still writes it for its dialogs.
+const char* const kSizeHintsNote = "This plugin does not support propagateSizeHints()";
+
+// Lines of standard error that are neither empty nor, for VisageFind, the
+// platform's note.
+std::vector<std::string> foreignLines(const std::string& err, const std::string& program) {
   std::vector<std::string> lines;
   std::istringstream in(err);
   std::string line;
   while (std::getline(in, line)) {
-    bool platform = line.empty();
-    for (const char* known : kPlatformLines) platform = platform || line == known;
+    // VisageFind names on standard error the places it looked for its
+    // cascade, in lines that begin with its name.
+    bool platform = line.empty() || (program == "VisageFind" && (line == kSizeHintsNote || startsWith(line, "VisageFind: ")));
+    for (const char* own : kOwnLineStarts) platform = platform || startsWith(line, own);
     if (!platform) lines.push_back(line);
   }
   return lines;
@@ -683,11 +737,14 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
   }
   if (isFifo(workdir + "/" + kCascadeName)) unwrittenPipes.push_back(workdir + "/" + kCascadeName);
 
+  // A row that needs a shell (a resource limit set before the program
+  // starts) names it by its full path.
+  const std::string program = c.program[0] == '/' ? std::string(c.program) : testkit::programPath(c.program);
   testkit::ProgramOptions options;
   options.workdir = workdir;
   options.env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + corpus_->file("runtime")};
   options.separateStreams = true;
-  testkit::ProgramRun run(testkit::programPath(c.program), expandedArguments(c.args), options);
+  testkit::ProgramRun run(program, expandedArguments(c.args), options);
 
   if (c.ending == Ending::Exits) {
     const testkit::ProgramResult result = run.wait(kTimeLimitSeconds);
@@ -721,7 +778,7 @@ TEST_P(BadInputCorpus, EndsAsExpectedWithOnlyItsOwnLines) {
   for (std::string line; std::getline(expected, line);) own.push_back(line);
   std::vector<std::string> foreign;
   std::vector<bool> seen(own.size(), false);
-  for (const std::string& line : foreignLines(run.standardError())) {
+  for (const std::string& line : foreignLines(run.standardError(), c.program)) {
     bool ours = false;
     for (size_t i = 0; i < own.size() && !ours; ++i) {
       if (startsWith(line, own[i])) ours = seen[i] = true;

@@ -1,5 +1,7 @@
 #include "trailsense/motion_frame.hpp"
 
+#include "trailsense/motion_gradient.hpp"
+
 #include "suite/row_stripes.hpp"
 
 #include <opencv2/core/utility.hpp>
@@ -161,17 +163,10 @@ void MotionTracker::processMotionFrame(const cv::Mat& frame, cv::Mat& display, i
     cv::Mat out = display(stripe);
     cv::merge(planes, 3, out);
   });
-  // The gradient's filters reach one row beyond a stripe (3 x 3 aperture);
-  // they read those rows from the whole history, which is complete by now,
-  // and the gradient only overwrites the rendering within its own stripe
-  // after the merge above.
-  suite::forEachRowStripe(size.height, kRowsPerStripe, [&](int top, int bottom) {
-    const cv::Rect stripe(0, top, size.width, bottom - top);
-    cv::Mat mask = gradientMask_(stripe);
-    cv::Mat orientation = orientationImage_(stripe);
-    cv::motempl::calcMotionGradient(historyImage_(stripe), mask, orientation, kGradientDeltaMax,
-                                    kGradientDeltaMin, kGradientAperture);
-  });
+  // The gradient reaches one row beyond a stripe; it reads those rows from
+  // the whole history, which is complete by now, and overwrites the
+  // rendering only after the merge above.
+  motionGradient(historyImage_, gradientMask_, orientationImage_, kGradientDeltaMin, kGradientDeltaMax);
 
   // Segmentation only has to look where the history is non-zero: pixels
   // outside that rectangle are never part of a component, and inside it the

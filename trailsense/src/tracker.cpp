@@ -2,8 +2,11 @@
 
 #include "trailsense/motion_frame.hpp"
 
+#include "suite/frame_reader.hpp"
+
 #include <opencv2/core.hpp>
 
+#include <future>
 #include <memory>
 
 namespace trailsense {
@@ -20,12 +23,50 @@ void printTrackerHelp(suite::Console& console) {
       "   their segmented motion vectors.\n   \nUssage: \n./trailsense\n\n");
 }
 
+// No argument or one decimal digit: a camera.
+bool namesCamera(const std::vector<std::string>& args) {
+  return args.empty() || (args.size() == 1 && args[0].size() == 1 && args[0][0] >= '0' && args[0][0] <= '9');
+}
+
 std::unique_ptr<suite::VideoSource> openSource(const std::vector<std::string>& args, suite::SourceOpener& sources) {
-  if (args.empty()) return sources.openCamera(0);
   if (args.size() > 1) return nullptr;
-  const std::string& arg = args[0];
-  if (arg.size() == 1 && arg[0] >= '0' && arg[0] <= '9') return sources.openCamera(arg[0] - '0');
-  return sources.openFile(arg);
+  if (namesCamera(args)) return sources.openCamera(args.empty() ? 0 : args[0][0] - '0');
+  return sources.openFile(args[0]);
+}
+
+// Reads, processes and shows frames until a key or the end of the input.
+//
+// Each frame's motion work runs on a thread of its own while the frame
+// before it is on screen and the loop waits for a key; the frames are
+// decoded ahead on the reader's thread. The one hand-over between the two is
+// `prepared.get()`: until it returns, the worker alone touches the tracker
+// and the display image; after it, the loop alone shows the display (the
+// screen copies it) before the next worker starts.
+void runFrameLoop(suite::VideoSource& capture, suite::SourceKind kind, suite::Screen& screen) {
+  MotionTracker tracker;
+  cv::Mat frame;
+  cv::Mat displayImage;
+  suite::FrameReader reader(capture, kind);
+  // Reads and processes the next frame; false at the end of the input (a
+  // grab with no frame to retrieve ends the run too).
+  auto prepare = [&] {
+    if (!reader.read(frame)) return false;
+    // The display follows the frame: made from the first frame and made
+    // again at the new size when a source changes its frame size (the
+    // tracker restarts its history then too).
+    if (displayImage.size() != frame.size()) displayImage = cv::Mat::zeros(frame.size(), CV_8UC3);
+    tracker.processMotionFrame(frame, displayImage, kDiffThreshold);
+    return true;
+  };
+  // Declared after what the worker uses, so that a worker still running when
+  // the loop ends (after a key) is waited for before those go.
+  std::future<bool> prepared = std::async(std::launch::async, prepare);
+  for (;;) {
+    if (!prepared.get()) break;
+    screen.showImage(kWindow, displayImage);
+    prepared = std::async(std::launch::async, prepare);
+    if (screen.waitKey(kKeyWaitMs) >= 0) break;
+  }
 }
 
 }  // namespace
@@ -41,20 +82,7 @@ int runTracker(const std::vector<std::string>& args, suite::Screen& screen, suit
   printTrackerHelp(console);
   screen.createWindow(kWindow, suite::kWindowAutoSize);
 
-  MotionTracker tracker;
-  cv::Mat frame;
-  cv::Mat displayImage;
-  // A grab with no frame to retrieve ends the run, like the end of the input.
-  while (capture->read(frame)) {
-    // The display follows the frame: made from the first frame and made again
-    // at the new size when a source changes its frame size (the motion
-    // tracker restarts its history then too).
-    if (displayImage.size() != frame.size()) displayImage = cv::Mat::zeros(frame.size(), CV_8UC3);
-    tracker.processMotionFrame(frame, displayImage, kDiffThreshold);
-    screen.showImage(kWindow, displayImage);
-    if (screen.waitKey(kKeyWaitMs) >= 0) break;
-  }
-
+  runFrameLoop(*capture, namesCamera(args) ? suite::SourceKind::kCamera : suite::SourceKind::kFile, screen);
   capture.reset();
   screen.destroyWindow(kWindow);
   return 0;

@@ -17,6 +17,7 @@
 // fresh FramePath).
 
 #include "background/avg_background.hpp"
+#include "background/mask_cleanup.hpp"
 #include "scenelearn/codebook.hpp"
 #include "scenelearn/seen_ranges.hpp"
 #include "scenelearn/settings.hpp"
@@ -96,6 +97,7 @@ class FramePath {
   WorkbenchSettings settings_;
   FrameImages images_;
   background::AvgBackground average_;
+  background::CleanupWorkspace cleanup_;  // buffers of the masks' cleanup, reused from frame to frame
   CodeBookArray codebooks_;  // codebook k belongs to pixel k = y * width + x
   // The codebooks' seen ranges packed for segmentation, built by the first
   // segment() after the books last changed.

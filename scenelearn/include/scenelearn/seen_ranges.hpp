@@ -30,14 +30,13 @@ class SeenRanges {
   void build(const CodeBookArray& books, cv::Size size);
 
   // The same as cbForegroundImage on the books the table was built from:
-  // 0 where some element holds the pixel within seenLow - lowSide ..
-  // seenHigh + highSide on each of the first channelCount channels (1..3),
+  // 0 where some element holds the pixel within the sides on each of the
+  // first channelCount channels (1..3),
   // else 255. `image` is 8-bit, 3 channels, of the table's size; anything
   // else fails with a cv::Exception. `mask` is allocated as 8-bit, 1 channel
   // at that size when it is not already. Results are the same for any
   // number of threads.
-  void foregroundImage(const cv::Mat& image, int channelCount, const int* lowSide, const int* highSide,
-                       cv::Mat& mask) const;
+  void foregroundImage(const cv::Mat& image, int channelCount, const CodeBookSides& sides, cv::Mat& mask) const;
 
   cv::Size size() const { return size_; }
 

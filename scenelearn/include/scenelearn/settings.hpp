@@ -13,6 +13,7 @@
 // Two arguments read camera 0; from three on the third is the file.
 
 #include "background/avg_background.hpp"
+#include "scenelearn/codebook.hpp"
 
 #include <array>
 #include <string>
@@ -20,10 +21,8 @@
 
 namespace scenelearn {
 
-// Channels of the luma/chroma frame the codebooks work on (y, u, v).
-constexpr int kChannels = 3;
-
-using ChannelValues = std::array<int, kChannels>;
+// The luma/chroma frame the codebooks work on has kChannels channels
+// (y, u, v); ChannelValues (scenelearn/codebook.hpp) holds one int for each.
 
 struct WorkbenchSettings {
   // First frame of the learning window (frame numbers start at 0).

@@ -28,8 +28,22 @@ struct NoDisplayExit {
 };
 
 // runGuarded for the programs with windows: a NoDisplayError from the
-// screen becomes the line and the status of `noDisplay`.
+// screen becomes the line and the status of `noDisplay`. Before the driver
+// runs, quietToolkitNotes() is in force.
 int runGuarded(const std::function<int()>& driver, const NoDisplayExit& noDisplay);
+
+// The window toolkit (Qt, under the library's windows) writes notes on
+// standard error that tell a user nothing about the program:
+// "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '...'" whenever a
+// program runs without a desktop session (as root, say), and "This plugin
+// does not support propagateSizeHints()" for every window on the offscreen
+// platform. True for exactly these messages.
+bool isDroppedToolkitNote(const std::string& message);
+
+// Installs a toolkit message handler that drops those notes and passes
+// every other message to the handler that was in place. Idempotent; to be
+// called before the first window.
+void quietToolkitNotes();
 
 // The video programs size everything from their first frame. A later frame
 // of another size cannot be fed to the models; this prints

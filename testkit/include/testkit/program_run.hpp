@@ -34,14 +34,16 @@ struct ProgramOptions {
 };
 
 struct ProgramResult {
-  bool exited = false;    // false: killed after the time allowed, or ended by a signal
+  bool exited = false;    // false: killed by the runner, or ended by a signal
   int status = -1;        // exit status (0-255) when exited
-  int signal = 0;         // the signal that ended it, when it did not exit (0 after a time-out)
-  bool timedOut = false;  // still running when the time allowed ran out, and killed
+  int signal = 0;         // the signal that ended it, when it did not exit (0 when timedOut)
+  // Killed by the runner while still running: the time allowed ran out, or
+  // stop() was called.
+  bool timedOut = false;
   std::string output;          // standard output and error, interleaved
   std::string standardOutput;  // with ProgramOptions::separateStreams; else as output
   std::string standardError;   // with ProgramOptions::separateStreams; else empty
-  // "exit status N", "killed by signal N" or "still running after the time allowed".
+  // "exit status N", "killed by signal N" or "still running when the runner killed it".
   std::string ending() const;
 };
 

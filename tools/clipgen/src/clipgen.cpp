@@ -1,14 +1,20 @@
 #include "clipgen/clipgen.hpp"
 
+#include "suite/output_file.hpp"
+
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
-#include <opencv2/imgcodecs.hpp>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace clipgen {
@@ -146,6 +152,107 @@ bool writeClip(const std::string& path, const ClipSettings& settings) {
   return true;
 }
 
+const std::vector<std::string>& offeredCodecs() {
+  static const std::vector<std::string> codecs = {"FFV1", "MJPG", "XVID", "I420", "IYUV"};
+  return codecs;
+}
+
+const std::vector<std::string>& clipExtensions() {
+  static const std::vector<std::string> extensions = {".avi", ".mkv"};
+  return extensions;
+}
+
+namespace {
+
+std::string systemReason(int error) { return std::generic_category().message(error); }
+
+// The video writer reports nothing of a failed write (it keeps writing into
+// a file the system no longer lets grow), so after each frame the file is
+// checked against what the system allows: the file-size limit and the free
+// space of its file system. A full disk or a limit stops the run at once,
+// where it would otherwise encode every remaining frame for nothing; the
+// read-back after the last frame catches whatever this misses.
+std::string roomProblem(const std::string& file) {
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0) return systemReason(errno);
+  // The writer buffers up to a few tens of KB before it writes; once the
+  // file is within that of the limit, its next write fails.
+  constexpr off_t kWriterBuffer = 64 * 1024;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(info.st_size) + kWriterBuffer >= limit.rlim_cur) {
+    return systemReason(EFBIG);
+  }
+  struct statvfs space {};
+  if (statvfs(file.c_str(), &space) == 0 && space.f_bavail == 0) return systemReason(ENOSPC);
+  return "";
+}
+
+// A clip is whole when the library reads it back with every frame: its frame
+// count, and its last frame decoded.
+std::string readBackProblem(const std::string& file, int frames, cv::Size size) {
+  cv::VideoCapture capture(file, cv::CAP_FFMPEG);
+  if (!capture.isOpened()) return "the written clip cannot be read back";
+  const double count = capture.get(cv::CAP_PROP_FRAME_COUNT);
+  if (std::lround(count) != frames) {
+    return "the written clip reads back with " + std::to_string(std::lround(std::max(0.0, count))) + " of " +
+           std::to_string(frames) + " frames";
+  }
+  cv::Mat last;
+  if (frames > 1) capture.set(cv::CAP_PROP_POS_FRAMES, frames - 1);
+  if (!capture.read(last) || last.size() != size) return "the last frame of the written clip cannot be read back";
+  return "";
+}
+
+}  // namespace
+
+bool writeClipChecked(const std::string& path, const ClipSettings& settings, const Progress& progress,
+                      std::string& error, std::uintmax_t& bytes) {
+  const std::string& c = settings.codec;
+  if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 != 0 || settings.height % 2 != 0 ||
+      settings.frames <= 0 || c.size() != 4) {
+    error = path + ": sizes must be positive and even, the codec four characters";
+    return false;
+  }
+  suite::PendingFile pending(path);
+  if (pending.failure()) {
+    error = path + ": " + *pending.failure();
+    return false;
+  }
+  const cv::Size size(settings.width, settings.height);
+  const SceneGenerator scene(settings);
+  {
+    cv::VideoWriter writer(pending.path(), cv::CAP_FFMPEG, cv::VideoWriter::fourcc(c[0], c[1], c[2], c[3]),
+                           settings.fps, size, true);
+    if (!writer.isOpened()) {
+      error = path + ": the video writer cannot write " + c + " into this file";
+      return false;
+    }
+    for (int i = 0; i < settings.frames; ++i) {
+      writer.write(scene.frame(i));
+      const std::string problem = roomProblem(pending.path());
+      if (!problem.empty()) {
+        error = path + ": " + problem + " (at frame " + std::to_string(i + 1) + " of " +
+                std::to_string(settings.frames) + ")";
+        return false;
+      }
+      if (progress) progress(i + 1, settings.frames);
+    }
+  }
+  const std::string problem = readBackProblem(pending.path(), settings.frames, size);
+  if (!problem.empty()) {
+    error = path + ": " + problem;
+    return false;
+  }
+  std::error_code ec;
+  bytes = std::filesystem::file_size(pending.path(), ec);
+  if (const auto failure = pending.commit()) {
+    error = path + ": " + *failure;
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 std::string numbered(const std::string& folder, const char* prefix, int number) {
@@ -154,9 +261,51 @@ std::string numbered(const std::string& folder, const char* prefix, int number) 
   return folder + "/" + name;
 }
 
+// What one writeSequence call has made, taken away again unless kept: the
+// files it wrote and the folders it created, so that a failed run leaves
+// the folder as it found it.
+class MadeFiles {
+ public:
+  ~MadeFiles() {
+    if (kept_) return;
+    std::error_code ec;
+    for (auto f = files_.rbegin(); f != files_.rend(); ++f) std::filesystem::remove(*f, ec);
+    for (auto d = folders_.rbegin(); d != folders_.rend(); ++d) std::filesystem::remove(*d, ec);
+  }
+  // Creates `folder` and its missing parents, noting each one made.
+  bool makeFolders(const std::string& folder, std::string& error) {
+    std::vector<std::filesystem::path> missing;
+    std::error_code ec;
+    for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+      missing.push_back(p);
+      if (p == p.parent_path()) break;
+    }
+    for (auto p = missing.rbegin(); p != missing.rend(); ++p) {
+      if (!std::filesystem::create_directory(*p, ec) && ec) {
+        error = "cannot make " + p->string() + ": " + ec.message();
+        return false;
+      }
+      folders_.push_back(*p);
+    }
+    if (!std::filesystem::is_directory(folder, ec)) {
+      error = "cannot make " + folder + ": " + systemReason(ENOTDIR);
+      return false;
+    }
+    return true;
+  }
+  void wrote(const std::string& file) { files_.push_back(file); }
+  void keep() { kept_ = true; }
+
+ private:
+  std::vector<std::filesystem::path> files_;
+  std::vector<std::filesystem::path> folders_;
+  bool kept_ = false;
+};
+
 }  // namespace
 
-bool writeSequence(const std::string& dir, const ClipSettings& settings, std::string& error) {
+bool writeSequence(const std::string& dir, const ClipSettings& settings, std::string& error,
+                   const Progress& progress, std::uintmax_t* bytes) {
   if (settings.width <= 0 || settings.height <= 0) {
     error = "sizes must be positive";
     return false;
@@ -166,40 +315,51 @@ bool writeSequence(const std::string& dir, const ClipSettings& settings, std::st
             " frames (the first counted frame follows the 30-frame learning window)";
     return false;
   }
+  MadeFiles made;
   const std::string input = dir + "/input";
   const std::string truth = dir + "/groundtruth";
   for (const std::string& folder : {input, truth}) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-      error = "cannot make " + folder + ": " + ec.message();
+    if (!made.makeFolders(folder, error)) return false;
+  }
+  std::uintmax_t total = 0;
+  // Encoded here, written whole or not at all: a failed write names its
+  // file, and no picture library writes (or complains) on its own.
+  const auto writePicture = [&](const std::string& file, const cv::Mat& picture, const std::vector<int>& params) {
+    std::vector<uchar> encoded;
+    try {
+      if (!cv::imencode(".png", picture, encoded, params)) encoded.clear();
+    } catch (const cv::Exception&) {
+      encoded.clear();
+    }
+    if (encoded.empty()) {
+      error = "cannot encode " + file;
       return false;
     }
-  }
+    if (const auto failure =
+            suite::writeFileAtomically(file, std::string(encoded.begin(), encoded.end()))) {
+      error = "cannot write " + file + ": " + *failure;
+      return false;
+    }
+    made.wrote(file);
+    total += encoded.size();
+    return true;
+  };
   const SceneGenerator scene(settings);
   // PNG is lossless, so the sequence holds exactly the frames generated.
   for (int i = 0; i < settings.frames; ++i) {
-    const std::string framePath = numbered(input, "in", i + 1);
-    const std::string truthPath = numbered(truth, "gt", i + 1);
-    bool written = false;
-    try {
-      written = cv::imwrite(framePath, scene.frame(i)) && cv::imwrite(truthPath, scene.objectMask(i), truthPngParams());
-    } catch (const cv::Exception&) {
-      written = false;
-    }
-    if (!written) {
-      error = "cannot write " + framePath + " or " + truthPath;
-      return false;
-    }
+    if (!writePicture(numbered(input, "in", i + 1), scene.frame(i), {})) return false;
+    if (!writePicture(numbered(truth, "gt", i + 1), scene.objectMask(i), truthPngParams())) return false;
+    if (progress) progress(i + 1, settings.frames);
   }
+  // Last, so that a sequence is complete once it has its counted range.
   const std::string roiPath = dir + "/temporalROI.txt";
-  std::ofstream roi(roiPath);
-  roi << kFirstCountedFrame << ' ' << settings.frames << '\n';
-  roi.close();
-  if (!roi) {
-    error = "cannot write " + roiPath;
+  const std::string range = std::to_string(kFirstCountedFrame) + ' ' + std::to_string(settings.frames) + '\n';
+  if (const auto failure = suite::writeFileAtomically(roiPath, range)) {
+    error = "cannot write " + roiPath + ": " + *failure;
     return false;
   }
+  made.keep();
+  if (bytes != nullptr) *bytes = total + range.size();
   return true;
 }
 

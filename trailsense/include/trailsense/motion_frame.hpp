@@ -64,7 +64,7 @@ class MotionTracker {
   void processMotionFrame(const cv::Mat& frame, cv::Mat& display, int diffThreshold, double timeStamp);
 
   // The work images after the latest call (empty before the first): the
-  // motion history (seconds), the gradient validity mask (8-bit, 0 or 255)
+  // motion history (seconds), the gradient validity mask (8-bit, 1 valid or 0)
   // and the gradient orientation (degrees).
   const cv::Mat& motionHistory() const { return historyImage_; }
   const cv::Mat& gradientMask() const { return gradientMask_; }

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,30 @@ bool writeFrames(const std::string& path, const std::vector<cv::Mat>& frames, do
 // failures as writeFrames, and false for a codec that is not four characters.
 bool writeClip(const std::string& path, const ClipSettings& settings);
 
+// Told after each frame written: frames done so far and the total.
+using Progress = std::function<void(int done, int total)>;
+
+// What makeclip writes: the clip goes to a temporary file beside `path`
+// (same extension, so the same container), is read back (its frame count,
+// and its last frame) and only then renamed onto `path`; on failure nothing
+// of it is left and `error` names the file and the reason. The settings
+// must be inside the limits below; `bytes` receives the file's size.
+bool writeClipChecked(const std::string& path, const ClipSettings& settings, const Progress& progress,
+                      std::string& error, std::uintmax_t& bytes);
+
+// Limits of what makeclip makes: frames, frame sides and pixels, objects
+// and noise. Larger values would take hours or gigabytes, or overflow.
+constexpr int kMaxFrames = 1000000;
+constexpr int kMaxSide = 8192;
+constexpr long long kMaxPixels = 7680LL * 4320LL;  // 8K UHD
+constexpr int kMaxObjects = 100;
+constexpr double kMaxNoise = 100.0;
+
+// The codecs makeclip offers, and the containers (file extensions, lower
+// case) the library's FFmpeg writer writes all of them into.
+const std::vector<std::string>& offeredCodecs();
+const std::vector<std::string>& clipExtensions();
+
 // The first frame number (from 1) a sequence counts: the frame after the
 // workbench's default learning window, whose segmentation starts at the
 // 0-based frame 30, i.e. the 31st picture.
@@ -72,10 +97,14 @@ constexpr int kFirstCountedFrame = 31;
 // benchmark: DIR/input/in000001.png ... (lossless), DIR/groundtruth/
 // gt000001.png ... (objectMask of the same frame: 255 object, 0 elsewhere)
 // and DIR/temporalROI.txt ("31 N": the first and last counted frame, numbers
-// from 1). The folders are made as needed. False, with `error` saying why,
-// when the settings cannot give a sequence (sizes not positive, fewer frames
-// than kFirstCountedFrame) or a file cannot be written.
-bool writeSequence(const std::string& dir, const ClipSettings& settings, std::string& error);
+// from 1), written last. The folders are made as needed. Every file is
+// written whole to a temporary name and renamed into place. False, with
+// `error` saying why, when the settings cannot give a sequence (sizes not
+// positive, fewer frames than kFirstCountedFrame) or a file cannot be
+// written (the error names that file); what this call wrote is then
+// removed again. `bytes`, when given, receives the bytes written.
+bool writeSequence(const std::string& dir, const ClipSettings& settings, std::string& error,
+                   const Progress& progress = Progress(), std::uintmax_t* bytes = nullptr);
 
 // The PNG writer's parameters for truth masks: zlib level 1. A mask is
 // mostly one value; at this level it decodes about four times faster than

@@ -1,4 +1,4 @@
-#include "library_reference.hpp"
+#include "reference/library_reference.hpp"
 
 #include <opencv2/imgproc/imgproc_c.h>
 
