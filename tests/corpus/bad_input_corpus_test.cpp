@@ -339,6 +339,29 @@ const CorpusCase kCases[] = {
     // A cascade whose first node names feature 99999999: refused (its box)
     // before the library's detector would read far outside its features.
     {"VisageFindCascadePlanted", "VisageFind", {}, kWaits, 0, "", "vf-planted"},
+
+    // scenescore's extreme numbers, unused arguments, plots that cannot be
+    // written and benchmark roots without videos.
+    {"ScenescoreLargestNumbers", "scenescore", {"2147483647", "2147483647", "seq"}, kExits, 0, "model ", "", kNoFeed,
+     -1, "scenescore: note: frames 31 to 34 are counted before the models segment (endcapture = 2147483647)"},
+    {"ScenescoreStrayFolder", "scenescore", {"1", "30", "seq", "seq-gap"}, kExits, 0, "model ", "", kNoFeed, -1,
+     "scenescore: note: argument 'seq-gap' not used (a number starts with a digit)"},
+    {"ScenescorePlotInAMissingFolder", "scenescore", {"1", "30", "seq", "--sweep", "--plot", "nowhere/p.png"}, kExits,
+     2, "", "", kNoFeed, -1, "scenescore: nowhere/p.png: cannot write the plot: No such file or directory"},
+    {"ScenescoreDatasetWithoutVideos", "scenescore", {"--dataset", "folder.png"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: folder.png: no videos (a video is a folder ROOT/CATEGORY/VIDEO holding input/)"},
+    {"ScenescoreDatasetOfAFile", "scenescore", {"--dataset", "text.png", "--jobs", "2"}, kExits, 2, "", "", kNoFeed,
+     -1, "scenescore: text.png: no such folder"},
+    {"ScenescoreStandardOutputFull", "/bin/bash",
+     {"-c", "exec \"$0\" \"$@\" >/dev/full", testkit::programPath("scenescore"), "1", "30", "seq"}, kExits, 2, "", "",
+     kNoFeed, -1, "scenescore: standard output: No space left on device"},
+    {"ScenescoreStandardOutputClosed", "/bin/bash",
+     {"-c", "exec \"$0\" \"$@\" >&-", testkit::programPath("scenescore"), "1", "30", "seq"}, kExits, 2, "", "",
+     kNoFeed, -1, "scenescore: standard output: Bad file descriptor"},
+    {"ScenescoreReaderGoneWithSigpipeIgnored", "/bin/bash",
+     {"-c", "trap '' PIPE; \"$0\" \"$@\" | true; exit ${PIPESTATUS[0]}", testkit::programPath("scenescore"), "1",
+      "30", "seq"},
+     kExits, 2, "", "", kNoFeed, -1, "scenescore: standard output: Broken pipe"},
 };
 
 // ---------------------------------------------------------------- the corpus
