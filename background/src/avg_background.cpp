@@ -14,53 +14,27 @@ namespace {
 // small frame is not worth less than the hand-over to a thread.
 constexpr int kRowsPerStripe = 16;
 
-// One model set per camera.
-struct ModelSet {
-  cv::Mat meanImage;      // CV_32FC3: running sum while learning, then the mean
-  cv::Mat meanDiffImage;  // CV_32FC3: running sum of |frame - previous|, then mean + 1
-  cv::Mat previousFrame;  // CV_32FC3: last learned frame
-  cv::Mat upperImage;     // CV_32FC3: mean + high factor * meanDiff (excluded)
-  cv::Mat lowerImage;     // CV_32FC3: mean - low factor * meanDiff (included)
-  // CV_8UC3 each: the same bands for 8-bit values, inclusive at both ends:
-  // lower <= v < upper exactly when lowBytes <= v <= highBytes (an empty
-  // band is 255 .. 0). A quarter of the float bounds' memory to read per
-  // classified frame.
-  cv::Mat lowBytes;
-  cv::Mat highBytes;
-  float learnCount = 0.00001f;
-};
+}  // namespace
 
-struct ModuleState {
-  ModelSet sets[kCameraCount];
-  cv::Mat floatFrame;  // scratch, CV_32FC3: the scaled mean difference while a bound is derived
-  bool allocated = false;
-  bool firstFrame = true;  // cleared by the process's first avgLearnFrame, never set again
-};
-
-ModuleState& state() {
-  static ModuleState s;
-  return s;
-}
-
-void checkFrame(const cv::Mat& frame, const ModelSet& set) {
-  CV_Assert(!set.meanImage.empty());
-  CV_Assert(frame.type() == CV_8UC3 && frame.size() == set.meanImage.size());
+void AvgBackground::checkFrame(const cv::Mat& frame) const {
+  CV_Assert(!meanImage_.empty());
+  CV_Assert(frame.type() == CV_8UC3 && frame.size() == meanImage_.size());
 }
 
 // The byte bands of the float bounds. For an integer v, lower <= v exactly
 // when ceil(lower) <= v, and v < upper exactly when v <= ceil(upper) - 1;
 // clamped to the byte range, a band that holds no byte (or has a NaN end,
 // which holds nothing) becomes 255 .. 0.
-void updateByteBands(ModelSet& set) {
-  set.lowBytes.create(set.lowerImage.size(), CV_8UC3);
-  set.highBytes.create(set.upperImage.size(), CV_8UC3);
-  const int values = set.lowerImage.cols * 3;
-  suite::forEachRowStripe(set.lowerImage.rows, kRowsPerStripe, [&](int top, int bottom) {
+void AvgBackground::updateByteBands() {
+  lowBytes_.create(lowerImage_.size(), CV_8UC3);
+  highBytes_.create(upperImage_.size(), CV_8UC3);
+  const int values = lowerImage_.cols * 3;
+  suite::forEachRowStripe(lowerImage_.rows, kRowsPerStripe, [&](int top, int bottom) {
     for (int y = top; y < bottom; ++y) {
-      const float* lower = set.lowerImage.ptr<float>(y);
-      const float* upper = set.upperImage.ptr<float>(y);
-      uchar* low = set.lowBytes.ptr<uchar>(y);
-      uchar* high = set.highBytes.ptr<uchar>(y);
+      const float* lower = lowerImage_.ptr<float>(y);
+      const float* upper = upperImage_.ptr<float>(y);
+      uchar* low = lowBytes_.ptr<uchar>(y);
+      uchar* high = highBytes_.ptr<uchar>(y);
       for (int i = 0; i < values; ++i) {
         const float first = std::max(std::ceil(lower[i]), 0.0f);           // NaN stays NaN
         const float last = std::min(std::ceil(upper[i]) - 1.0f, 255.0f);  // likewise
@@ -76,38 +50,31 @@ void updateByteBands(ModelSet& set) {
   });
 }
 
-}  // namespace
-
-void avgAllocate(const cv::Mat& frame) {
-  ModuleState& s = state();
+void AvgBackground::allocate(const cv::Mat& frame) {
   const cv::Size size = frame.size();
-  for (ModelSet& set : s.sets) {
-    for (cv::Mat* image : {&set.meanImage, &set.meanDiffImage, &set.previousFrame, &set.upperImage, &set.lowerImage}) {
-      image->create(size, CV_32FC3);
-      image->setTo(cv::Scalar::all(0));
-    }
-    set.learnCount = 0.00001f;
-    updateByteBands(set);
+  for (cv::Mat* image : {&meanImage_, &meanDiffImage_, &previousFrame_, &upperImage_, &lowerImage_}) {
+    image->create(size, CV_32FC3);
+    image->setTo(cv::Scalar::all(0));
   }
-  s.floatFrame.create(size, CV_32FC3);
-  s.floatFrame.setTo(cv::Scalar::all(0));
-  s.allocated = true;
+  learnCount_ = 0.00001f;
+  updateByteBands();
+  floatFrame_.create(size, CV_32FC3);
+  floatFrame_.setTo(cv::Scalar::all(0));
+  allocated_ = true;
 }
 
-void avgLearnFrame(const cv::Mat& frame, int cameraIndex) {
-  ModuleState& s = state();
-  ModelSet& set = s.sets[cameraIndex];
-  checkFrame(frame, set);
+void AvgBackground::learnFrame(const cv::Mat& frame) {
+  checkFrame(frame);
   // One pass does what convert-to-float, accumulate, absolute difference,
   // accumulate and copy do one after another, with the same float arithmetic.
-  const bool accumulate = !s.firstFrame;
+  const bool accumulate = !firstFrame_;
   const int values = frame.cols * 3;
   suite::forEachRowStripe(frame.rows, kRowsPerStripe, [&](int top, int bottom) {
     for (int y = top; y < bottom; ++y) {
       const uchar* src = frame.ptr<uchar>(y);
-      float* mean = set.meanImage.ptr<float>(y);
-      float* diff = set.meanDiffImage.ptr<float>(y);
-      float* prev = set.previousFrame.ptr<float>(y);
+      float* mean = meanImage_.ptr<float>(y);
+      float* diff = meanDiffImage_.ptr<float>(y);
+      float* prev = previousFrame_.ptr<float>(y);
       if (accumulate) {
         for (int i = 0; i < values; ++i) {
           const float value = static_cast<float>(src[i]);
@@ -120,42 +87,33 @@ void avgLearnFrame(const cv::Mat& frame, int cameraIndex) {
       }
     }
   });
-  if (accumulate) set.learnCount += 1.0f;
-  s.firstFrame = false;
+  if (accumulate) learnCount_ += 1.0f;
+  firstFrame_ = false;
 }
 
-void avgFinishLearning() {
-  ModuleState& s = state();
-  for (int camera = 0; camera < kCameraCount; ++camera) {
-    ModelSet& set = s.sets[camera];
-    const double reciprocal = 1.0 / static_cast<double>(set.learnCount);
-    set.meanImage.convertTo(set.meanImage, -1, reciprocal, 0.0);
-    set.meanDiffImage.convertTo(set.meanDiffImage, -1, reciprocal, 0.0);
-    cv::add(set.meanDiffImage, cv::Scalar(1.0, 1.0, 1.0, 0.0), set.meanDiffImage);
-    avgScaleHigh(kDefaultHighScale, camera);
-    avgScaleLow(kDefaultLowScale, camera);
-  }
+void AvgBackground::finishLearning() {
+  const double reciprocal = 1.0 / static_cast<double>(learnCount_);
+  meanImage_.convertTo(meanImage_, -1, reciprocal, 0.0);
+  meanDiffImage_.convertTo(meanDiffImage_, -1, reciprocal, 0.0);
+  cv::add(meanDiffImage_, cv::Scalar(1.0, 1.0, 1.0, 0.0), meanDiffImage_);
+  scaleHigh(kDefaultHighScale);
+  scaleLow(kDefaultLowScale);
 }
 
-void avgScaleHigh(float scale, int cameraIndex) {
-  ModuleState& s = state();
-  ModelSet& set = s.sets[cameraIndex];
-  set.meanDiffImage.convertTo(s.floatFrame, -1, static_cast<double>(scale), 0.0);
-  cv::add(s.floatFrame, set.meanImage, set.upperImage);
-  updateByteBands(set);
+void AvgBackground::scaleHigh(float scale) {
+  meanDiffImage_.convertTo(floatFrame_, -1, static_cast<double>(scale), 0.0);
+  cv::add(floatFrame_, meanImage_, upperImage_);
+  updateByteBands();
 }
 
-void avgScaleLow(float scale, int cameraIndex) {
-  ModuleState& s = state();
-  ModelSet& set = s.sets[cameraIndex];
-  set.meanDiffImage.convertTo(s.floatFrame, -1, static_cast<double>(scale), 0.0);
-  cv::subtract(set.meanImage, s.floatFrame, set.lowerImage);
-  updateByteBands(set);
+void AvgBackground::scaleLow(float scale) {
+  meanDiffImage_.convertTo(floatFrame_, -1, static_cast<double>(scale), 0.0);
+  cv::subtract(meanImage_, floatFrame_, lowerImage_);
+  updateByteBands();
 }
 
-void avgForeground(const cv::Mat& frame, cv::Mat& mask, int cameraIndex) {
-  const ModelSet& set = state().sets[cameraIndex];
-  checkFrame(frame, set);
+void AvgBackground::foreground(const cv::Mat& frame, cv::Mat& mask) const {
+  checkFrame(frame);
   mask.create(frame.size(), CV_8UC1);
   // Per channel: inside the band when lower <= value < upper. The three
   // results are ORed and the OR is inverted: foreground only when every
@@ -164,8 +122,8 @@ void avgForeground(const cv::Mat& frame, cv::Mat& mask, int cameraIndex) {
   suite::forEachRowStripe(frame.rows, kRowsPerStripe, [&](int top, int bottom) {
     for (int y = top; y < bottom; ++y) {
       const uchar* src = frame.ptr<uchar>(y);
-      const uchar* low = set.lowBytes.ptr<uchar>(y);
-      const uchar* high = set.highBytes.ptr<uchar>(y);
+      const uchar* low = lowBytes_.ptr<uchar>(y);
+      const uchar* high = highBytes_.ptr<uchar>(y);
       uchar* out = mask.ptr<uchar>(y);
       int i = 0;
       int x = 0;
@@ -191,35 +149,12 @@ void avgForeground(const cv::Mat& frame, cv::Mat& mask, int cameraIndex) {
   });
 }
 
-void avgFree() {
-  ModuleState& s = state();
-  for (ModelSet& set : s.sets) {
-    set.meanImage.release();
-    set.meanDiffImage.release();
-    set.previousFrame.release();
-    set.upperImage.release();
-    set.lowerImage.release();
-    set.lowBytes.release();
-    set.highBytes.release();
+void AvgBackground::free() {
+  for (cv::Mat* image : {&meanImage_, &meanDiffImage_, &previousFrame_, &upperImage_, &lowerImage_, &lowBytes_,
+                         &highBytes_, &floatFrame_}) {
+    image->release();
   }
-  s.floatFrame.release();
-  s.allocated = false;
+  allocated_ = false;
 }
-
-bool avgIsAllocated() { return state().allocated; }
-
-namespace testing {
-void avgResetProcessState() {
-  avgFree();
-  ModuleState& s = state();
-  s.firstFrame = true;
-  for (ModelSet& set : s.sets) set.learnCount = 0.00001f;
-}
-const cv::Mat& avgMeanImage() { return state().sets[0].meanImage; }
-const cv::Mat& avgMeanDiffImage() { return state().sets[0].meanDiffImage; }
-const cv::Mat& avgUpperImage() { return state().sets[0].upperImage; }
-const cv::Mat& avgLowerImage() { return state().sets[0].lowerImage; }
-float avgLearnCount() { return state().sets[0].learnCount; }
-}  // namespace testing
 
 }  // namespace background

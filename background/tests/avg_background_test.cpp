@@ -14,37 +14,30 @@
 
 namespace {
 
-using background::avgAllocate;
-using background::avgFinishLearning;
-using background::avgForeground;
-using background::avgFree;
-using background::avgIsAllocated;
-using background::avgLearnFrame;
-using background::avgScaleHigh;
-using background::avgScaleLow;
+using background::AvgBackground;
 
 const cv::Size kSize(8, 6);
 
 cv::Mat uniformFrame(cv::Vec3b value) { return cv::Mat(kSize, CV_8UC3, cv::Scalar(value[0], value[1], value[2])); }
 
-// Runs allocate, learns the frames and finishes, from a fresh process state.
-void learn(const std::vector<cv::Mat>& frames) {
-  background::testing::avgResetProcessState();
-  avgAllocate(frames.empty() ? uniformFrame({0, 0, 0}) : frames.front());
-  for (const cv::Mat& f : frames) avgLearnFrame(f, 0);
-  avgFinishLearning();
-}
-
-uchar classify(cv::Vec3b value) {
-  cv::Mat mask(kSize, CV_8UC1, cv::Scalar(77));  // stale contents must not matter
-  avgForeground(uniformFrame(value), mask, 0);
-  EXPECT_EQ(cv::countNonZero(mask != mask.at<uchar>(0, 0)), 0) << "uniform frame gave a mixed mask";
-  return mask.at<uchar>(0, 0);
-}
-
 class AvgBackgroundTest : public ::testing::Test {
  protected:
-  void TearDown() override { avgFree(); }
+  // Allocates a fresh model, learns the frames and finishes.
+  void learn(const std::vector<cv::Mat>& frames) {
+    model = AvgBackground();
+    model.allocate(frames.empty() ? uniformFrame({0, 0, 0}) : frames.front());
+    for (const cv::Mat& f : frames) model.learnFrame(f);
+    model.finishLearning();
+  }
+
+  uchar classify(cv::Vec3b value) {
+    cv::Mat mask(kSize, CV_8UC1, cv::Scalar(77));  // stale contents must not matter
+    model.foreground(uniformFrame(value), mask);
+    EXPECT_EQ(cv::countNonZero(mask != mask.at<uchar>(0, 0)), 0) << "uniform frame gave a mixed mask";
+    return mask.at<uchar>(0, 0);
+  }
+
+  AvgBackground model;
 };
 
 // With nothing or a single frame learned the sums stay zero: mean 0, mean
@@ -53,7 +46,7 @@ TEST_F(AvgBackgroundTest, FinishingWithoutLearnedDifferencesGivesTheFixedBand) {
   for (int learned : {0, 1}) {
     SCOPED_TRACE(learned);
     learn(std::vector<cv::Mat>(static_cast<size_t>(learned), uniformFrame({120, 130, 140})));
-    EXPECT_FLOAT_EQ(background::testing::avgLearnCount(), 0.00001f);
+    EXPECT_FLOAT_EQ(model.learnCount(), 0.00001f);
     EXPECT_EQ(classify({6, 200, 200}), 0) << "one channel below 7 keeps the pixel in the background";
     EXPECT_EQ(classify({200, 200, 6}), 0);
     EXPECT_EQ(classify({7, 7, 7}), 255) << "7 is the excluded upper bound";
@@ -83,16 +76,16 @@ TEST_F(AvgBackgroundTest, StillSceneBandsIncludeLowerAndExcludeUpperBound) {
   for (const BandCase& c : cases) EXPECT_EQ(classify(c.value), c.expected) << c.name;
 }
 
-TEST_F(AvgBackgroundTest, FirstLearnedFrameOfTheProcessOnlySeedsThePreviousFrame) {
+TEST_F(AvgBackgroundTest, FirstLearnedFrameOfTheModelOnlySeedsThePreviousFrame) {
   // A black first frame, then 99 frames at 100. The black frame is not
   // summed, but the step from it to the second frame is a learned difference.
   std::vector<cv::Mat> frames(1, uniformFrame({0, 0, 0}));
   frames.insert(frames.end(), 99, uniformFrame({100, 100, 100}));
   learn(frames);
-  EXPECT_FLOAT_EQ(background::testing::avgLearnCount(), 99.00001f);
+  EXPECT_FLOAT_EQ(model.learnCount(), 99.00001f);
   const double reciprocal = 1.0 / static_cast<double>(99.00001f);
-  EXPECT_FLOAT_EQ(background::testing::avgMeanImage().at<cv::Vec3f>(0, 0)[1], static_cast<float>(9900 * reciprocal));
-  EXPECT_FLOAT_EQ(background::testing::avgMeanDiffImage().at<cv::Vec3f>(0, 0)[1],
+  EXPECT_FLOAT_EQ(model.meanImage().at<cv::Vec3f>(0, 0)[1], static_cast<float>(9900 * reciprocal));
+  EXPECT_FLOAT_EQ(model.meanDiffImage().at<cv::Vec3f>(0, 0)[1],
                   static_cast<float>(100 * reciprocal) + 1.0f);
   // Band [100 - 6 * 2.0101, 100 + 7 * 2.0101): 87 lies below it. Had the
   // black frame been summed (mean 99, difference 2), 87 would be inside.
@@ -102,12 +95,12 @@ TEST_F(AvgBackgroundTest, FirstLearnedFrameOfTheProcessOnlySeedsThePreviousFrame
 
 TEST_F(AvgBackgroundTest, FirstFrameFlagIsNotRestoredByFreeAndAllocate) {
   learn({uniformFrame({0, 0, 0})});
-  avgFree();
-  avgAllocate(uniformFrame({0, 0, 0}));
-  avgLearnFrame(uniformFrame({50, 50, 50}), 0);  // now counted: |50 - 0| enters the differences
-  avgFinishLearning();
-  EXPECT_FLOAT_EQ(background::testing::avgLearnCount(), 1.00001f);
-  const cv::Vec3f diff = background::testing::avgMeanDiffImage().at<cv::Vec3f>(0, 0);
+  model.free();
+  model.allocate(uniformFrame({0, 0, 0}));
+  model.learnFrame(uniformFrame({50, 50, 50}));  // now counted: |50 - 0| enters the differences
+  model.finishLearning();
+  EXPECT_FLOAT_EQ(model.learnCount(), 1.00001f);
+  const cv::Vec3f diff = model.meanDiffImage().at<cv::Vec3f>(0, 0);
   EXPECT_FLOAT_EQ(diff[0], static_cast<float>(50.0 / 1.00001f + 1.0));
 }
 
@@ -133,8 +126,8 @@ TEST_F(AvgBackgroundTest, HundredLearningFramesDivideNinetyNineFramesBySinglePre
   sum.convertTo(mean, -1, reciprocal);
   diffSum.convertTo(meanDiff, -1, reciprocal);
   meanDiff += cv::Scalar::all(1.0);
-  EXPECT_EQ(cv::norm(mean, background::testing::avgMeanImage(), cv::NORM_INF), 0.0);
-  EXPECT_EQ(cv::norm(meanDiff, background::testing::avgMeanDiffImage(), cv::NORM_INF), 0.0);
+  EXPECT_EQ(cv::norm(mean, model.meanImage(), cv::NORM_INF), 0.0);
+  EXPECT_EQ(cv::norm(meanDiff, model.meanDiffImage(), cv::NORM_INF), 0.0);
 }
 
 struct ScaleCase {
@@ -156,8 +149,8 @@ TEST_F(AvgBackgroundTest, FactorsMoveTheBounds) {
   };
   learn(std::vector<cv::Mat>(5, uniformFrame({100, 100, 100})));
   for (const ScaleCase& c : cases) {
-    avgScaleHigh(c.high, 0);
-    avgScaleLow(c.low, 0);
+    model.scaleHigh(c.high);
+    model.scaleLow(c.low);
     EXPECT_EQ(classify(c.value), c.expected) << c.name;
   }
 }
@@ -178,24 +171,24 @@ TEST_F(AvgBackgroundTest, ClassificationFollowsTheFloatBoundsForEveryByteValue) 
                                              {255.0f, 0.0f}, {256.0f, -255.0f}, {0.5f, 0.5f}};
   for (int learned : {7, 0}) {
     cv::RNG rng(9);
-    background::testing::avgResetProcessState();
-    avgAllocate(cv::Mat(size, CV_8UC3));
+    model = AvgBackground();
+    model.allocate(cv::Mat(size, CV_8UC3));
     for (int i = 0; i < learned; ++i) {
       cv::Mat f(size, CV_8UC3);
       rng.fill(f, cv::RNG::UNIFORM, 0, 256);
-      avgLearnFrame(f, 0);
+      model.learnFrame(f);
     }
-    avgFinishLearning();
+    model.finishLearning();
     for (const auto& [high, low] : factors) {
       SCOPED_TRACE(::testing::Message() << learned << " frames learned, high " << high << ", low " << low);
-      avgScaleHigh(high, 0);
-      avgScaleLow(low, 0);
-      const cv::Mat& upper = background::testing::avgUpperImage();
-      const cv::Mat& lower = background::testing::avgLowerImage();
+      model.scaleHigh(high);
+      model.scaleLow(low);
+      const cv::Mat& upper = model.upperImage();
+      const cv::Mat& lower = model.lowerImage();
       int wrong = 0;
       for (int v = 0; v < 256; ++v) {
         cv::Mat mask;
-        avgForeground(cv::Mat(size, CV_8UC3, cv::Scalar::all(v)), mask, 0);
+        model.foreground(cv::Mat(size, CV_8UC3, cv::Scalar::all(v)), mask);
         for (int y = 0; y < size.height; ++y) {
           for (int x = 0; x < size.width; ++x) {
             bool inside = false;
@@ -213,22 +206,21 @@ TEST_F(AvgBackgroundTest, ClassificationFollowsTheFloatBoundsForEveryByteValue) 
 }
 
 TEST_F(AvgBackgroundTest, FreeIsHarmlessBeforeAllocateAndTwice) {
-  background::testing::avgResetProcessState();
-  avgFree();
-  EXPECT_FALSE(avgIsAllocated());
-  avgAllocate(uniformFrame({0, 0, 0}));
-  EXPECT_TRUE(avgIsAllocated());
-  avgFree();
-  avgFree();
-  EXPECT_FALSE(avgIsAllocated());
-  EXPECT_TRUE(background::testing::avgMeanImage().empty());
+  model.free();
+  EXPECT_FALSE(model.isAllocated());
+  model.allocate(uniformFrame({0, 0, 0}));
+  EXPECT_TRUE(model.isAllocated());
+  model.free();
+  model.free();
+  EXPECT_FALSE(model.isAllocated());
+  EXPECT_TRUE(model.meanImage().empty());
 }
 
 TEST_F(AvgBackgroundTest, FrameOfAnotherSizeFailsInTheArgumentCheck) {
   learn({uniformFrame({1, 2, 3})});
   cv::Mat mask;
-  EXPECT_THROW(avgForeground(cv::Mat(3, 3, CV_8UC3, cv::Scalar::all(0)), mask, 0), cv::Exception);
-  EXPECT_THROW(avgLearnFrame(cv::Mat(kSize, CV_8UC1, cv::Scalar::all(0)), 0), cv::Exception);
+  EXPECT_THROW(model.foreground(cv::Mat(3, 3, CV_8UC3, cv::Scalar::all(0)), mask), cv::Exception);
+  EXPECT_THROW(model.learnFrame(cv::Mat(kSize, CV_8UC1, cv::Scalar::all(0))), cv::Exception);
 }
 
 // ---- The same results on one thread and on many -------------------------
@@ -240,10 +232,7 @@ struct ThreadSizeCase {
 
 std::ostream& operator<<(std::ostream& out, const ThreadSizeCase& c) { return out << c.name; }
 
-class AvgBackgroundThreads : public ::testing::TestWithParam<ThreadSizeCase> {
- protected:
-  void TearDown() override { avgFree(); }
-};
+class AvgBackgroundThreads : public ::testing::TestWithParam<ThreadSizeCase> {};
 
 struct AvgRun {
   cv::Mat mean, meanDiff;
@@ -260,19 +249,19 @@ AvgRun runAvgModel(cv::Size size, int threads) {
     rng.fill(f, cv::RNG::NORMAL, base, 6);
     return f;
   };
-  background::testing::avgResetProcessState();
-  avgAllocate(noisyFrame(100));
-  for (int i = 0; i < 6; ++i) avgLearnFrame(noisyFrame(100), 0);
-  avgFinishLearning();
-  avgScaleHigh(4.0f, 0);
-  avgScaleLow(3.0f, 0);
-  AvgRun run{background::testing::avgMeanImage().clone(), background::testing::avgMeanDiffImage().clone(), {}};
+  AvgBackground model;
+  model.allocate(noisyFrame(100));
+  for (int i = 0; i < 6; ++i) model.learnFrame(noisyFrame(100));
+  model.finishLearning();
+  model.scaleHigh(4.0f);
+  model.scaleLow(3.0f);
+  AvgRun run{model.meanImage().clone(), model.meanDiffImage().clone(), {}};
   for (int i = 0; i < 3; ++i) {
     cv::Mat frame = noisyFrame(100 + 20 * i);
     cv::rectangle(frame, cv::Rect(i * 7 % size.width, i * 5 % size.height, 9, 4), cv::Scalar(250, 10, 250),
                   cv::FILLED);
     cv::Mat mask(size, CV_8UC1, cv::Scalar(77));
-    avgForeground(frame, mask, 0);
+    model.foreground(frame, mask);
     run.masks.push_back(mask);
   }
   return run;

@@ -45,27 +45,25 @@ BENCHMARK(BM_Mog2Apply)->Unit(benchmark::kMicrosecond);
 
 void BM_AvgLearnFrame(benchmark::State& state) {
   const auto& frames = demoFrames();
-  background::testing::avgResetProcessState();
-  background::avgAllocate(frames[0]);
+  background::AvgBackground model;
+  model.allocate(frames[0]);
   size_t i = 0;
-  for (auto _ : state) background::avgLearnFrame(frames[i++ % kFrames], 0);
-  background::avgFree();
+  for (auto _ : state) model.learnFrame(frames[i++ % kFrames]);
 }
 BENCHMARK(BM_AvgLearnFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_AvgForeground(benchmark::State& state) {
   const auto& frames = demoFrames();
-  background::testing::avgResetProcessState();
-  background::avgAllocate(frames[0]);
-  for (int i = 0; i < 30; ++i) background::avgLearnFrame(frames[i], 0);
-  background::avgFinishLearning();
+  background::AvgBackground model;
+  model.allocate(frames[0]);
+  for (int i = 0; i < 30; ++i) model.learnFrame(frames[i]);
+  model.finishLearning();
   cv::Mat mask(frames[0].size(), CV_8UC1);
   size_t i = 0;
   for (auto _ : state) {
-    background::avgForeground(frames[i++ % kFrames], mask, 0);
+    model.foreground(frames[i++ % kFrames], mask);
     benchmark::DoNotOptimize(mask.data);
   }
-  background::avgFree();
 }
 BENCHMARK(BM_AvgForeground)->Unit(benchmark::kMicrosecond);
 

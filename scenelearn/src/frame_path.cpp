@@ -1,6 +1,5 @@
 #include "scenelearn/frame_path.hpp"
 
-#include "background/avg_background.hpp"
 #include "background/mask_cleanup.hpp"
 #include "suite/row_stripes.hpp"
 
@@ -52,7 +51,7 @@ void FramePath::process(const cv::Mat& frame, int frameNumber, FrameVisit visit)
 }
 
 void FramePath::setUp(const cv::Mat& frame) {
-  background::avgAllocate(frame);
+  average_.allocate(frame);
   const cv::Size size = frame.size();
   images_.maskAvg.create(size, CV_8UC1);
   images_.maskAvg.setTo(cv::Scalar(255));
@@ -76,19 +75,19 @@ void FramePath::convert(const cv::Mat& frame) {
 }
 
 void FramePath::learn(const cv::Mat& frame) {
-  background::avgLearnFrame(frame, 0);
+  average_.learnFrame(frame);
   cbLearnImage(images_.yuvImage, codebooks_, learnBounds_.data(), kChannels);
   seenRangesCurrent_ = false;
 }
 
 void FramePath::finishLearning() {
-  background::avgFinishLearning();
-  background::avgScaleHigh(settings_.scaleHigh, 0);
-  background::avgScaleLow(settings_.scaleLow, 0);
+  average_.finishLearning();
+  average_.scaleHigh(settings_.scaleHigh);
+  average_.scaleLow(settings_.scaleLow);
 }
 
 void FramePath::segment(const cv::Mat& frame) {
-  background::avgForeground(frame, images_.maskAvg, 0);
+  average_.foreground(frame, images_.maskAvg);
   const ChannelValues lowSide = clampSides(settings_.lowSide);
   const ChannelValues highSide = clampSides(settings_.highSide);
   // The books do not change while segmenting, so their packed ranges are
@@ -108,7 +107,7 @@ void FramePath::segment(const cv::Mat& frame) {
 
 void FramePath::release() {
   if (!setUp_) return;
-  background::avgFree();
+  average_.free();
   images_ = FrameImages{};
   codebooks_.clear();
   codebooks_.shrink_to_fit();
@@ -119,12 +118,12 @@ void FramePath::release() {
 
 void FramePath::setScaleHigh(float scale) {
   settings_.scaleHigh = scale;
-  if (setUp_) background::avgScaleHigh(scale, 0);
+  if (setUp_) average_.scaleHigh(scale);
 }
 
 void FramePath::setScaleLow(float scale) {
   settings_.scaleLow = scale;
-  if (setUp_) background::avgScaleLow(scale, 0);
+  if (setUp_) average_.scaleLow(scale);
 }
 
 }  // namespace scenelearn

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -125,13 +126,13 @@ cv::Mat toYuv(const cv::Mat& frame) {
 }
 
 Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int index) {
-  background::testing::avgResetProcessState();
-  background::avgAllocate(frames[0]);
+  background::AvgBackground average;
+  average.allocate(frames[0]);
   const cv::Size size = frames[0].size();
   scenelearn::CodeBookArray books(static_cast<size_t>(size.area()));
   const scenelearn::ChannelValues bounds = scenelearn::WorkbenchSettings{}.learnBounds;
   for (int f : m.learned) {
-    background::avgLearnFrame(frames[f], 0);
+    average.learnFrame(frames[f]);
     const cv::Mat yuv = toYuv(frames[f]);
     for (int y = 0; y < size.height; ++y) {
       for (int x = 0; x < size.width; ++x) {
@@ -139,11 +140,11 @@ Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int
       }
     }
   }
-  background::avgFinishLearning();
-  background::avgScaleHigh(m.scaleHigh, 0);
-  background::avgScaleLow(m.scaleLow, 0);
+  average.finishLearning();
+  average.scaleHigh(m.scaleHigh);
+  average.scaleLow(m.scaleLow);
   Masks out;
-  background::avgForeground(frames[index], out.avg, 0);
+  average.foreground(frames[index], out.avg);
   out.avgClean = out.avg.clone();
   background::cleanForegroundMask(out.avgClean, 1, 4.0f, nullptr, nullptr, nullptr);
   const cv::Mat yuv = toYuv(frames[index]);
@@ -157,7 +158,6 @@ Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int
   }
   out.codeBookClean = out.codeBook.clone();
   background::cleanForegroundMask(out.codeBookClean, 1, 4.0f, nullptr, nullptr, nullptr);
-  background::avgFree();
   return out;
 }
 
@@ -182,8 +182,6 @@ class WorkbenchTest : public ::testing::Test {
     delete clip_;
     delete dir_;
   }
-  void SetUp() override { background::testing::avgResetProcessState(); }
-
   // Replaces "{clip}" by the clip's path.
   static std::vector<std::string> withClip(std::vector<std::string> args) {
     for (std::string& a : args) a = withClip(a);
@@ -195,7 +193,6 @@ class WorkbenchTest : public ::testing::Test {
   }
 
   static DriverRun runDriver(const std::vector<std::string>& args, const KeyScript& keys, suite::SourceOpener& sources) {
-    background::testing::avgResetProcessState();
     DriverRun r;
     r.screen->setKeySource(keySource(keys));
     suite::RecordingConsole console;
@@ -328,7 +325,6 @@ TEST_P(WorkbenchTextTest, PrintsExactly) {
   if (r.screen->waits() == 0) {
     EXPECT_TRUE(r.screen->created().empty()) << "no window without a capture";
   }
-  EXPECT_FALSE(background::avgIsAllocated());
 }
 
 const std::string kNoCapture = "ERROR: Too few parameters\n";
@@ -553,7 +549,7 @@ TEST_F(WorkbenchTest, WindowsShowsWaitsAndCleanUpInOrder) {
 }
 
 // Forwards to a scripted screen and notes, at every window destroyed,
-// whether the capture is still open and the average model still allocated.
+// whether the capture is still open.
 class CleanUpWatch final : public suite::Screen, public suite::SourceOpener {
  public:
   explicit CleanUpWatch(std::vector<cv::Mat> frames) : frames_(std::move(frames)) {}
@@ -567,8 +563,7 @@ class CleanUpWatch final : public suite::Screen, public suite::SourceOpener {
   void showImage(const std::string& title, const cv::Mat& image) override { screen_.showImage(title, image); }
   int waitKey(int delayMs) override { return screen_.waitKey(delayMs); }
   void destroyWindow(const std::string& title) override {
-    atDestroy_.push_back(std::string(captureOpen_ ? "capture " : "") +
-                        (background::avgIsAllocated() ? "model " : "") + title);
+    atDestroy_.push_back(std::string(captureOpen_ ? "capture " : "") + title);
     screen_.destroyWindow(title);
   }
 
@@ -593,14 +588,13 @@ class CleanUpWatch final : public suite::Screen, public suite::SourceOpener {
   std::vector<std::string> atDestroy_;
 };
 
-TEST_F(WorkbenchTest, CleanUpReleasesTheCaptureThenTheWindowsThenTheModel) {
+TEST_F(WorkbenchTest, CleanUpReleasesTheCaptureBeforeTheWindows) {
   CleanUpWatch watch(framesOf(3));
   suite::RecordingConsole console;
   ASSERT_EQ(scenelearn::runWorkbench({"1", "1"}, watch, console, watch), 0);
-  const std::vector<std::string> expected = {"model Raw", "model ForegroundAVG", "model AVG_ConnectComp",
-                                             "model ForegroundCodeBook", "model CodeBook_ConnectComp"};
+  const std::vector<std::string> expected = {"Raw", "ForegroundAVG", "AVG_ConnectComp", "ForegroundCodeBook",
+                                             "CodeBook_ConnectComp"};
   EXPECT_EQ(watch.atDestroy(), expected);
-  EXPECT_FALSE(background::avgIsAllocated());
 }
 
 TEST_F(WorkbenchTest, SourceWithoutFramesOnlyOpensAndClosesTheWindows) {
@@ -612,7 +606,6 @@ TEST_F(WorkbenchTest, SourceWithoutFramesOnlyOpensAndClosesTheWindows) {
   EXPECT_EQ(r.screen->created().size(), 5u);
   EXPECT_EQ(r.screen->destroyed().size(), 5u);
   EXPECT_EQ(r.screen->waits(), 0);
-  EXPECT_FALSE(background::avgIsAllocated());
 }
 
 TEST_F(WorkbenchTest, BeforeTheEndFrameRawMasksAreAllForeground) {
@@ -640,7 +633,6 @@ TEST_F(WorkbenchTest, FrameOfAnotherSizeStopsWithTheNormalCleanUp) {
                         "Frame size changed from 80x60 to 40x30; stopping\n");
   EXPECT_EQ(r.screen->shown("Raw").size(), 2u);
   EXPECT_EQ(r.screen->destroyed().size(), 5u);
-  EXPECT_FALSE(background::avgIsAllocated());
 }
 
 TEST_F(WorkbenchTest, EndBeforeStartLeavesEveryCodebookEmpty) {
@@ -672,7 +664,6 @@ TEST_P(WorkbenchHostileTest, RunsToTheEnd) {
     const cv::Mat& mask = r.screen->shown("ForegroundCodeBook").back();
     EXPECT_EQ(cv::countNonZero(mask == c.lastCodeBookMask), mask.rows * mask.cols);
   }
-  EXPECT_FALSE(background::avgIsAllocated());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1115,7 +1106,7 @@ TEST_F(FramePathTest, ChangesBetweenFramesShowInTheNextMasks) {
   path.process(frames[32], 32, scenelearn::FrameVisit::kRepeated);
   const Masks changedAgain = masksOf();
   path.release();
-  EXPECT_FALSE(background::avgIsAllocated());
+  EXPECT_FALSE(path.isSetUp());
 
   expectMasks(modelMasks(frames, learning(range(1, 30)), 31), defaults);
   expectMasks(modelMasks(frames, withSides(learning(range(1, 30), 9.0f, 6.0f), {3, 1, 1}, {12, 2, 0}), 32),
@@ -1183,6 +1174,71 @@ TEST_F(FramePathTest, HeldFramesAreNotLearned) {
   EXPECT_TRUE(testkit::sameImage(expected.codeBook, codeBook));
   EXPECT_FALSE(sameMasks(expected, modelMasks(frames, learning(range(1, 20)), 20)))
       << "the clip cannot tell the two learnings apart";
+}
+
+// Two frame paths at once, on their own threads, on different clips and
+// settings: each gives, frame by frame, exactly the masks it gives alone.
+struct PathRun {
+  std::vector<cv::Mat> frames;
+  scenelearn::WorkbenchSettings settings;
+  int changeAt;  // before this frame the high factor and the low sides change
+};
+
+std::vector<Masks> runPath(const PathRun& run) {
+  scenelearn::FramePath path(run.settings);
+  std::vector<Masks> masks;
+  for (int f = 0; f < static_cast<int>(run.frames.size()); ++f) {
+    if (f == run.changeAt) {
+      path.setScaleHigh(run.settings.scaleHigh + 2.0f);
+      path.setLowSide({9, 4, 4});
+    }
+    path.process(run.frames[static_cast<size_t>(f)], f);
+    const scenelearn::FrameImages& i = path.images();
+    masks.push_back({i.maskAvg.clone(), i.maskAvgClean.clone(), i.maskCodeBook.clone(), i.maskCodeBookClean.clone()});
+  }
+  return masks;
+}
+
+TEST_F(FramePathTest, TwoPathsOnTwoThreadsGiveWhatEachGivesAlone) {
+  PathRun first{*frames_, scenelearn::WorkbenchSettings{}, 40};
+  clipgen::ClipSettings other = clipSettings(45);
+  other.width = 96;
+  other.height = 72;
+  other.seed = 23;
+  other.objects = 3;
+  PathRun second{{}, scenelearn::WorkbenchSettings{}, 25};
+  const clipgen::SceneGenerator scene(other);
+  for (int f = 0; f < other.frames; ++f) second.frames.push_back(scene.frame(f));
+  second.settings.startCapture = 3;
+  second.settings.endCapture = 20;
+  second.settings.scaleHigh = 5.0f;
+  second.settings.scaleLow = 4.0f;
+  second.settings.highSide = {2, 6, 1};
+
+  const std::vector<Masks> firstAlone = runPath(first);
+  const std::vector<Masks> secondAlone = runPath(second);
+  std::vector<Masks> firstTogether, secondTogether;
+  std::thread thread([&] { firstTogether = runPath(first); });
+  secondTogether = runPath(second);
+  thread.join();
+
+  const auto expectSame = [](const std::vector<Masks>& alone, const std::vector<Masks>& together) {
+    ASSERT_EQ(alone.size(), together.size());
+    for (size_t f = 0; f < alone.size(); ++f) {
+      SCOPED_TRACE(f);
+      EXPECT_TRUE(testkit::sameImage(alone[f].avg, together[f].avg));
+      EXPECT_TRUE(testkit::sameImage(alone[f].avgClean, together[f].avgClean));
+      EXPECT_TRUE(testkit::sameImage(alone[f].codeBook, together[f].codeBook));
+      EXPECT_TRUE(testkit::sameImage(alone[f].codeBookClean, together[f].codeBookClean));
+    }
+  };
+  expectSame(firstAlone, firstTogether);
+  expectSame(secondAlone, secondTogether);
+  // The runs differ, and both see foreground, so a path that read the
+  // other's model would show.
+  EXPECT_GT(cv::countNonZero(firstAlone.back().avg), 0);
+  EXPECT_GT(cv::countNonZero(secondAlone.back().avg), 0);
+  EXPECT_GT(cv::countNonZero(secondAlone.back().codeBook), 0);
 }
 
 }  // namespace

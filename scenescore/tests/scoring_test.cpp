@@ -4,7 +4,6 @@
 
 #include "scenescore/scoring.hpp"
 
-#include "background/avg_background.hpp"
 #include "clipgen/clipgen.hpp"
 #include "scenelearn/settings.hpp"
 #include "scenelearn/workbench.hpp"
@@ -47,9 +46,7 @@ class ScoringTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(clipgen::writeSequence(dir_.path(), clipSettings(), error)) << error;
-    background::testing::avgResetProcessState();
   }
-  void TearDown() override { background::testing::avgResetProcessState(); }
 
   testkit::TempDir dir_;
 };
@@ -149,7 +146,6 @@ std::vector<Confusion> scoreWhatTheWorkbenchShows(const std::string& dir, const 
 
 TEST_P(WorkbenchRowsTest, EqualWhatTheWorkbenchShows) {
   const std::vector<Confusion> shown = scoreWhatTheWorkbenchShows(dir_.path(), GetParam().numbers);
-  background::testing::avgResetProcessState();
   std::vector<std::string> positional = GetParam().numbers;
   positional.insert(positional.begin() + 2, dir_.path());
   const scenescore::Sequence sequence(dir_.path());
@@ -201,7 +197,6 @@ TEST_F(ScoringTest, ReferenceRowsEqualTheSubtractorsRunDirectly) {
 TEST_F(ScoringTest, RegionOfInterestRemovesItsPixels) {
   const scenescore::Sequence whole(dir_.path());
   const std::vector<scenescore::ModelRow> all = scenescore::scoreModels(whole, scenelearn::WorkbenchSettings{}, nullptr);
-  background::testing::avgResetProcessState();
   cv::Mat roi = cv::Mat::zeros(60, 80, CV_8UC1);
   roi(cv::Rect(0, 0, 40, 60)).setTo(255);
   cv::imwrite(dir_.file("ROI.bmp"), roi);

@@ -18,6 +18,7 @@ constexpr int kEscape = 27;
 int runStillModel(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& console,
                   suite::SourceOpener& sources) {
   int frameIndex = 0;
+  background::AvgBackground model;
   cv::Mat mask;
   // Without a file name there is nothing to open: the run ends as it does
   // for a file that cannot be opened.
@@ -29,19 +30,19 @@ int runStillModel(const std::vector<std::string>& args, suite::Screen& screen, s
   cv::Mat frame;
   while (capture && capture->read(frame)) {
     if (mask.empty()) {
-      background::avgAllocate(frame);
+      model.allocate(frame);
       mask = cv::Mat::zeros(frame.size(), CV_8UC1);
     } else if (!suite::frameKeepsSize(frame, mask.size(), console)) {
       break;
     }
     if (frameIndex < kLearnFrames) {
-      background::avgLearnFrame(frame, 0);
+      model.learnFrame(frame);
     } else {
       if (frameIndex == kLearnFrames) {
-        background::avgFinishLearning();
+        model.finishLearning();
         console.print("Background model is created!\n");
       }
-      background::avgForeground(frame, mask, 0);
+      model.foreground(frame, mask);
       cv::threshold(mask, mask, kMaskThreshold, 255, cv::THRESH_BINARY);
     }
     ++frameIndex;
@@ -50,7 +51,7 @@ int runStillModel(const std::vector<std::string>& args, suite::Screen& screen, s
     if (suite::characterKey(screen.waitKey(kKeyWaitMs)) == kEscape) break;
   }
 
-  background::avgFree();
+  model.free();
   mask.release();
   capture.reset();
   screen.destroyWindow(kFrameWindow);

@@ -47,8 +47,6 @@ struct DriverRun {
 
 class StillModelTest : public ::testing::Test {
  protected:
-  void SetUp() override { background::testing::avgResetProcessState(); }
-
   void runOn(DriverRun& run, const std::vector<std::string>& args, suite::SourceOpener& sources) {
     suite::RecordingConsole console;
     run.status = stillmodel::runStillModel(args, run.screen, console, sources);
@@ -67,14 +65,13 @@ class StillModelTest : public ::testing::Test {
 
   // What the model gives for frame `index` after learning frames 0..99.
   static cv::Mat expectedMask(const std::vector<cv::Mat>& frames, int index) {
-    background::testing::avgResetProcessState();
-    background::avgAllocate(frames[0]);
-    for (int i = 0; i < stillmodel::kLearnFrames; ++i) background::avgLearnFrame(frames[i], 0);
-    background::avgFinishLearning();
+    background::AvgBackground model;
+    model.allocate(frames[0]);
+    for (int i = 0; i < stillmodel::kLearnFrames; ++i) model.learnFrame(frames[i]);
+    model.finishLearning();
     cv::Mat mask;
-    background::avgForeground(frames[index], mask, 0);
+    model.foreground(frames[index], mask);
     cv::threshold(mask, mask, 15, 255, cv::THRESH_BINARY);
-    background::avgFree();
     return mask;
   }
 
@@ -95,7 +92,6 @@ TEST_F(StillModelTest, HundredFramesAreAllLearnedAndNothingIsPrinted) {
   EXPECT_EQ(run.text, "");
   ASSERT_EQ(run.screen.shown("Mask").size(), 100u);
   for (const cv::Mat& mask : run.screen.shown("Mask")) ASSERT_EQ(cv::countNonZero(mask), 0);
-  EXPECT_FALSE(background::avgIsAllocated());
 }
 
 TEST_F(StillModelTest, FrameHundredFinishesTheModelAndIsClassified) {
@@ -136,13 +132,11 @@ TEST_F(StillModelTest, OnlyEscapeOnTheLowEightBitsEndsTheRun) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    background::testing::avgResetProcessState();
     DriverRun run;
     run.screen.setKeySource([&](int wait) { return wait == 5 ? c.key : -1; });
     runOnFile(run, {clip});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.screen.shown("AvgBack").size(), c.expectedFrames);
-    EXPECT_FALSE(background::avgIsAllocated()) << "the model is released on every way out";
     EXPECT_EQ(run.screen.destroyed(), (std::vector<std::string>{"AvgBack", "Mask"}));
   }
 }
@@ -171,7 +165,6 @@ TEST_F(StillModelTest, FrameOfAnotherSizeStopsTheRunCleanly) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.text, "Frame size changed from 64x48 to 40x30; stopping\n");
   EXPECT_EQ(run.screen.shown("Mask").size(), 2u);
-  EXPECT_FALSE(background::avgIsAllocated());
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 // end frame on both models segment the frame and a copy of each raw mask is
 // cleaned by connected-component analysis.
 //
-// The codebooks belong to the FramePath. The average model is the
-// background module's process-level state, so only one FramePath may be set
-// up at a time in a process.
+// A FramePath owns both models and every image, so any number of them can
+// run at once, each on its own thread. Its average model is set up once per
+// FramePath: like the model itself, a FramePath set up a second time after
+// release() counts the first learned frame of that run (a fresh run is a
+// fresh FramePath).
 
+#include "background/avg_background.hpp"
 #include "scenelearn/codebook.hpp"
 #include "scenelearn/seen_ranges.hpp"
 #include "scenelearn/settings.hpp"
@@ -92,6 +95,7 @@ class FramePath {
  private:
   WorkbenchSettings settings_;
   FrameImages images_;
+  background::AvgBackground average_;
   CodeBookArray codebooks_;  // codebook k belongs to pixel k = y * width + x
   // The codebooks' seen ranges packed for segmentation, built by the first
   // segment() after the books last changed.

@@ -36,8 +36,8 @@ class Stopwatch {
   std::chrono::steady_clock::duration total_{};
 };
 
-// The workbench's two models on the workbench's own frame path. The average
-// model is process-level state, so only one object exists at a time.
+// The workbench's two models on the workbench's own frame path, which owns
+// them: objects are independent of each other.
 class WorkbenchModels {
  public:
   explicit WorkbenchModels(const scenelearn::WorkbenchSettings& settings);
