@@ -31,18 +31,19 @@ bool samePixels(const cv::Mat& a, const cv::Mat& b) {
   return true;
 }
 
-// Shrinks a picture for showing: area averaging by the whole factor (the
-// library's fast path, taken when the sides divide evenly: the at most k - 1
-// rows and columns left over at the right and bottom are dropped), then
-// bilinear for the rest, which is less than 2x. As free of aliasing for
-// masks and frames as area averaging by an uneven factor, at a tenth of its
-// cost.
+// Shrinks a picture for showing: area averaging by two as often as the
+// picture stays at least twice the size wanted (the library's vectorised
+// path, which the library spreads over its threads; an odd last row or
+// column is dropped at each step), then bilinear for the rest, which is
+// less than 2x. As free of aliasing for masks and frames as area averaging
+// by an uneven factor, at a fraction of its cost.
 void shrinkForShowing(const cv::Mat& picture, cv::Mat& shown, cv::Size size) {
-  const int whole = std::max(1, std::min(picture.cols / size.width, picture.rows / size.height));
   cv::Mat averaged = picture;
-  if (whole > 1) {
-    const cv::Mat even = picture(cv::Rect(0, 0, picture.cols / whole * whole, picture.rows / whole * whole));
-    cv::resize(even, averaged, cv::Size(even.cols / whole, even.rows / whole), 0, 0, cv::INTER_AREA);
+  while (averaged.cols >= 2 * size.width && averaged.rows >= 2 * size.height) {
+    const cv::Mat even = averaged(cv::Rect(0, 0, averaged.cols / 2 * 2, averaged.rows / 2 * 2));
+    cv::Mat half;
+    cv::resize(even, half, cv::Size(even.cols / 2, even.rows / 2), 0, 0, cv::INTER_AREA);
+    averaged = half;
   }
   if (averaged.size() == size) {
     shown = averaged;
