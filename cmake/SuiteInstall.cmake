@@ -1,8 +1,8 @@
 # What `cmake --install` puts into the prefix: the programs into bin/, a
 # manual page for each into share/man/man1/, and VisageFind's desktop entry
 # and icons. Nothing else: no tests, no benchmarks and no copy of the face
-# cascade (the package depends on opencv-data, and the desktop entry starts
-# VisageFind in the folder that package keeps the cascade in).
+# cascade (the package depends on opencv-data, in whose folder VisageFind
+# looks for the cascade when the folder it starts in has none).
 #
 # Included at the end of the top-level CMakeLists.txt, once every folder
 # has defined its targets.

@@ -36,8 +36,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SUITE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Found by no library look-up: VisageFind's face cascade and dialog font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "opencv-data, fonts-nanum")
+# Found by no library look-up: VisageFind's face cascade, its dialog font,
+# and Qt's translations, without which its file dialog and message boxes
+# speak English.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "opencv-data, fonts-nanum, qttranslations5-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "classic computer-vision methods to watch and tune live")
 # The extended description; CPack puts the summary line above it.

@@ -2,9 +2,10 @@
 # Checks a built vision-suite package the way a user meets it: lintian
 # finds no error, and, unpacked into a temporary folder, every program
 # starts (given bad arguments it prints its usage or ends with its usual
-# status), VisageFind's desktop entry is valid and, started as the entry
-# says, finds its cascade and shows the dialog, and every manual page
-# renders without a warning. A missing library, a file in the wrong place
+# status), the package depends on what VisageFind needs beyond its
+# libraries, VisageFind's desktop entry is valid and, started as the entry
+# says or from another folder, finds its cascade and shows the dialog, and
+# every manual page renders without a warning. A missing library, a file in the wrong place
 # or a broken page shows here.
 #   scripts/check-package.sh vision-suite_VERSION_ARCH.deb
 # Needs an X server for VisageFind; without DISPLAY it starts its own.
@@ -67,55 +68,73 @@ for program in scenelearn stillmodel trailsense huepatch overlaymix VisageFind m
   [ -x "$bin/$program" ] || fail "$program is not in usr/bin"
 done
 
+# ---- the dependencies no library look-up finds
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in opencv-data fonts-nanum qttranslations5-l10n; do
+  if grep -qE "(^|, )$package( |,|$)" <<<"$depends"; then
+    pass "the package depends on $package"
+  else
+    fail "the package does not depend on $package; Depends: $depends"
+  fi
+done
+
 # ---- the desktop entry
 desktop=$share/applications/visagefind.desktop
 entry_key() { sed -n "s/^$1=//p" "$desktop" | head -n1; }
-if [ ! -f "$desktop" ]; then
-  fail "no usr/share/applications/visagefind.desktop"
-else
-  if desktop-file-validate "$desktop"; then pass "desktop entry is valid"; else fail "desktop-file-validate"; fi
-  exec_key=$(entry_key Exec)
-  path_key=$(entry_key Path)
-  icon_key=$(entry_key Icon)
-  [ -x "$bin/$exec_key" ] || fail "the entry's Exec=$exec_key is not a program of the package"
-  [ -f "$path_key/haarcascade_frontalface_alt2.xml" ] ||
-    fail "the entry's Path=$path_key holds no haarcascade_frontalface_alt2.xml (opencv-data)"
-  for size in 16 32 48; do
-    png=$share/icons/hicolor/${size}x${size}/apps/$icon_key.png
-    if ! file "$png" 2>/dev/null | grep -q "PNG image data, $size x $size,"; then
-      fail "no $size x $size PNG for Icon=$icon_key"
-    fi
-  done
 
-  # VisageFind started as the menu starts it: the entry's command in the
-  # entry's folder. The main dialog is taller than 209 pixels (its height in
-  # dialog units); the message box about a missing cascade is a few lines.
-  log=$tmp/visagefind.log
-  (cd "$path_key" && PATH="$bin:$PATH" exec $exec_key) >"$log" 2>&1 &
+# Starts VisageFind in folder $2 (the command $1 on the package's PATH) and
+# checks that it shows its dialog, not the box about a missing cascade: the
+# main dialog is taller than 209 pixels (its height in dialog units), the
+# box a few lines. $3 names the run.
+check_visagefind() {
+  local command=$1 folder=$2 what=$3 log=$tmp/visagefind.log pid window height status=0
+  (cd "$folder" && PATH="$bin:$PATH" HOME="$tmp/home" exec $command) >"$log" 2>&1 &
   pid=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --name '^VisageFind$' 2>/dev/null | head -n1 || true)
   if [ -z "$window" ]; then
-    fail "VisageFind from its desktop entry showed no window; output:"$'\n'"$(cat "$log")"
+    fail "VisageFind $what showed no window; output:"$'\n'"$(cat "$log")"
   else
     height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
     if [ "${height:-0}" -lt 209 ]; then
-      fail "VisageFind from its desktop entry shows a ${height}-pixel window, not its dialog (cannot load the cascade?)"
+      fail "VisageFind $what shows a ${height}-pixel window, not its dialog; output:"$'\n'"$(cat "$log")"
     else
-      pass "VisageFind from its desktop entry shows its dialog"
+      pass "VisageFind $what shows its dialog"
     fi
     xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
   fi
-  status=0
   for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid"
-    fail "VisageFind did not end on Escape"
+    fail "VisageFind $what did not end on Escape"
   fi
   wait "$pid" || status=$?
-  [ "$status" = 0 ] || fail "VisageFind ended with status $status"
+  [ "$status" = 0 ] || fail "VisageFind $what ended with status $status"
+}
+
+if [ ! -f "$desktop" ]; then
+  fail "no usr/share/applications/visagefind.desktop"
+else
+  if desktop-file-validate "$desktop"; then pass "desktop entry is valid"; else fail "desktop-file-validate"; fi
+  exec_key=$(entry_key Exec)
+  icon_key=$(entry_key Icon)
+  [ -x "$bin/$exec_key" ] || fail "the entry's Exec=$exec_key is not a program of the package"
+  # No working folder: the program finds its cascade itself, and its file
+  # dialog opens where the menu starts it (the home folder).
+  [ -z "$(entry_key Path)" ] || fail "the entry sets a working folder (Path=$(entry_key Path))"
+  for size in 16 32 48; do
+    png=$share/icons/hicolor/${size}x${size}/apps/$icon_key.png
+    if ! file "$png" 2>/dev/null | grep -q "PNG image data, $size x $size,"; then
+      fail "no $size x $size PNG for Icon=$icon_key"
+    fi
+  done
+  # As the menu starts it (the entry's command in the home folder), and from
+  # the PATH in another folder: neither holds the cascade.
+  mkdir -p "$tmp/home" "$tmp/elsewhere"
+  check_visagefind "$exec_key" "$tmp/home" "from its desktop entry"
+  check_visagefind VisageFind "$tmp/elsewhere" "from another folder"
 fi
 
 # ---- manual pages: one per program, each renders without a warning

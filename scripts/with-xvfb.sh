@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
-# Runs a command with DISPLAY set to a private Xvfb server (one 1920 x 1080
-# screen, the desktop the window placement tests expect), which is stopped
-# afterwards. The command's exit status is returned.
-#   scripts/with-xvfb.sh [--window-manager] COMMAND [ARG ...]
+# Runs a command with DISPLAY set to a private Xvfb server (one screen,
+# 1920 x 1080 unless --size says otherwise), which is stopped afterwards.
+# The command's exit status is returned.
+#   scripts/with-xvfb.sh [--window-manager] [--size WxH] COMMAND [ARG ...]
 # --window-manager  also runs the openbox window manager on the screen, as a
 #                   desktop has one (window frames, placement, focus).
+# --size WxH        the screen's size in pixels, such as 1366x768.
 set -uo pipefail
 window_manager=0
-if [ "${1:-}" = "--window-manager" ]; then
-  window_manager=1
-  shift
-fi
+size=1920x1080
+while true; do
+  case "${1:-}" in
+    --window-manager) window_manager=1; shift ;;
+    --size)
+      if ! [[ "${2:-}" =~ ^[1-9][0-9]{1,4}x[1-9][0-9]{1,4}$ ]]; then
+        echo "with-xvfb: --size needs WIDTHxHEIGHT, such as 1366x768" >&2
+        exit 2
+      fi
+      size=$2
+      shift 2 ;;
+    *) break ;;
+  esac
+done
 fdfile=$(mktemp)
 # -noreset: without it the server resets whenever its last client leaves and
 # refuses the next program that connects during the reset.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
   [ -s "$fdfile" ] && break

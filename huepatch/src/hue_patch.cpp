@@ -85,6 +85,10 @@ int runHuePatch(const std::vector<std::string>& args, suite::Screen& screen, sui
   const std::pair<const char*, const cv::Mat*> windows[] = {
       {kModelWindow, &src[0]},  {kModelHistWindow, &hist_img[0]},         {kTestWindow, &src[1]},
       {kTestHistWindow, &hist_img[1]}, {kBackProjectionWindow, patch ? &ftmp : &back_img}};
+  // Read as a table: the pictures in a row (model, test, and the back
+  // projection beside the test picture it was made on), each histogram
+  // under its picture.
+  screen.setWindowTable({{kModelWindow, kTestWindow, kBackProjectionWindow}, {kModelHistWindow, kTestHistWindow}});
   for (const auto& [title, image] : windows) {
     screen.createWindow(title, suite::kWindowResizable);
     screen.showImage(title, *image);

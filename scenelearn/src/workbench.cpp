@@ -5,6 +5,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <exception>
+#include <future>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -231,6 +233,10 @@ class KeyTable {
 // Windows and the frame loop.
 
 void createWindows(suite::Screen& screen) {
+  // Read as a table: the frame, then each model's raw and cleaned mask side
+  // by side, one model a row. The windows are made in the order below.
+  screen.setWindowTable({{kRawWindow, kAvgMaskWindow, kAvgCleanWindow},
+                         {"", kCodeBookMaskWindow, kCodeBookCleanWindow}});
   for (const char* title :
        {kRawWindow, kAvgCleanWindow, kCodeBookMaskWindow, kCodeBookCleanWindow, kAvgMaskWindow}) {
     screen.createWindow(title, suite::kWindowAutoSize);
@@ -255,12 +261,46 @@ void destroyWindows(suite::Screen& screen) {
   }
 }
 
+// The factors and sides a segmentation used.
+struct SegmentationSettings {
+  float scaleHigh = 0;
+  float scaleLow = 0;
+  ChannelValues highSide{};
+  ChannelValues lowSide{};
+
+  static SegmentationSettings of(const WorkbenchSettings& s) { return {s.scaleHigh, s.scaleLow, s.highSide, s.lowSide}; }
+  bool operator==(const SegmentationSettings& o) const {
+    return scaleHigh == o.scaleHigh && scaleLow == o.scaleLow && highSide == o.highSide && lowSide == o.lowSide;
+  }
+};
+
+// The next frame, read and segmented while the current one waits for keys.
+// Only segmentation (conversion, both masks, their cleanup) is done ahead:
+// it changes no model, so when a key makes it wrong it is simply done again.
+// Learning and the end of learning are never done ahead.
+struct Ahead {
+  bool read = false;             // a read was made: its outcome is below
+  bool got = false;              // it gave a frame (else: the end of the input)
+  std::exception_ptr failure;    // or the reader threw
+  cv::Mat frame;
+  bool segmented = false;        // the frame path's images hold this frame's masks...
+  SegmentationSettings settings;  // ... segmented with these settings
+};
+
 // Reads, processes and shows frames until a quit key, the end of the input
 // or a frame of another size. A paused display whose frame, factors and
 // sides are as on the last iteration does no work: the windows keep their
 // pictures and the loop only waits for keys.
+//
+// Overlapped, the next frame's read and segmentation run on a worker during
+// the key wait, once the frame on display is past the end frame and the
+// display runs. Everything else (the frame count, every console line, the
+// pause and size checks, the key table, showing) stays on this thread in its
+// order. A key that changes the settings, or a segmentation of another frame
+// in between (paused), makes the loop segment the frame again itself, so
+// every window shows what the stages one after the other show.
 void runFrameLoop(suite::VideoSource& capture, suite::SourceKind kind, FramePath& path, suite::Screen& screen,
-                  suite::Console& console) {
+                  suite::Console& console, StageOrder order) {
   KeyTable keys(path, console);
   // Decodes the next frames while this loop waits for keys.
   suite::FrameReader reader(capture, kind);
@@ -269,10 +309,44 @@ void runFrameLoop(suite::VideoSource& capture, suite::SourceKind kind, FramePath
   cv::Size firstSize;
   int frameNumber = -1;
   bool masksChanged = false;  // a key changed a factor or a side since the frame was last segmented
+  Ahead ahead;
+  // Reads the next frame and, when it has the size of frame 0, segments it
+  // into the frame path's images. Runs on the worker, while this loop only
+  // waits for a key: the worker alone touches the reader, the frame path and
+  // `ahead` until the hand-over below.
+  auto workAhead = [&] {
+    ahead = Ahead{};
+    try {
+      ahead.got = reader.read(ahead.frame);
+    } catch (...) {
+      ahead.failure = std::current_exception();
+    }
+    ahead.read = true;
+    if (!ahead.got || ahead.frame.size() != firstSize) return;
+    try {
+      path.convert(ahead.frame);
+      path.segment(ahead.frame);
+      ahead.segmented = true;
+      ahead.settings = SegmentationSettings::of(path.settings());
+    } catch (...) {
+      // Done again on this thread, where the failure belongs.
+    }
+  };
   for (;;) {
     bool readFrame = false;
+    bool segmentedAhead = false;
     if (!display.paused) {
-      if (!reader.read(frame)) break;
+      bool got = false;
+      if (ahead.read) {
+        ahead.read = false;
+        if (ahead.failure) std::rethrow_exception(ahead.failure);
+        got = ahead.got;
+        frame = ahead.frame;
+        segmentedAhead = ahead.segmented && ahead.settings == SegmentationSettings::of(path.settings());
+      } else {
+        got = reader.read(frame);
+      }
+      if (!got) break;
       ++frameNumber;
       readFrame = true;
       // Everything is sized from frame 0; a frame of another size would
@@ -293,15 +367,30 @@ void runFrameLoop(suite::VideoSource& capture, suite::SourceKind kind, FramePath
     if (readFrame || masksChanged) {
       const FrameVisit visit =
           !readFrame ? FrameVisit::kRepeated : (display.paused ? FrameVisit::kHeld : FrameVisit::kLearnable);
-      path.process(frame, frameNumber, visit);
+      // Past the end frame a visit only converts and segments, which the
+      // worker did with the settings of now.
+      if (!segmentedAhead) path.process(frame, frameNumber, visit);
+      // The frame path's images now belong to this frame: a frame read
+      // ahead before (kept over a pause) is segmented again when it comes.
+      ahead.segmented = false;
       showFrame(screen, frame, path.images());
       masksChanged = false;
     }
 
-    // Nothing is read ahead while the display is paused (and a camera's
-    // frame taken before the pause is dropped).
-    if (display.paused) reader.hold();
+    // Nothing is read ahead while the display is paused, and a camera's
+    // frame taken before the pause is dropped.
+    if (display.paused) {
+      reader.hold();
+      if (kind == suite::SourceKind::kCamera) ahead = Ahead{};
+    }
+    std::future<void> worker;
+    if (order == StageOrder::kOverlapped && !display.paused && !ahead.read && frameNumber >= path.settings().endCapture) {
+      worker = std::async(std::launch::async, workAhead);
+    }
     const int key = suite::characterKey(screen.waitKey(kKeyWaitMs));
+    // The one hand-over between the stages: the worker is done with the
+    // reader, the frame path and `ahead` before the key touches any of them.
+    if (worker.valid()) worker.get();
     const KeyEffect effect = keys.apply(key, frameNumber, display);
     if (effect == KeyEffect::kQuit) break;
     if (effect == KeyEffect::kMasksChanged) masksChanged = true;
@@ -313,7 +402,7 @@ void runFrameLoop(suite::VideoSource& capture, suite::SourceKind kind, FramePath
 const char* usageText() { return kUsage; }
 
 int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& console,
-                 suite::SourceOpener& sources) {
+                 suite::SourceOpener& sources, StageOrder order) {
   const WorkbenchArguments read = readWorkbenchArguments(args);
   int status = 0;
   std::unique_ptr<suite::VideoSource> capture = openSource(read, console, sources, status);
@@ -327,7 +416,7 @@ int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, su
   createWindows(screen);
   FramePath path(read.settings);
   runFrameLoop(*capture, read.settings.fromCamera ? suite::SourceKind::kCamera : suite::SourceKind::kFile, path,
-               screen, console);
+               screen, console, order);
   capture.reset();
   destroyWindows(screen);
   path.release();

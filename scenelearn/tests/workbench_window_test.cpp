@@ -2,6 +2,7 @@
 // server, driven by key presses sent with xdotool.
 
 #include "clipgen/clipgen.hpp"
+#include "suite/window_layout.hpp"
 #include "testkit/desktop.hpp"
 #include "testkit/program_run.hpp"
 #include "testkit/temp_dir.hpp"
@@ -108,12 +109,15 @@ TEST_F(WorkbenchWindowTest, KeysThatAreNotCharactersDoNothing) {
   EXPECT_EQ(result.status, 0);
 }
 
-// On a 1920 x 1080 screen with a window manager, all five windows are seen
-// at once: inside the screen, none over another, in creation order; larger
+// On a desktop with a window manager (openbox on a private screen of each
+// size), all five windows are seen at once and read as a table: the frame,
+// then each model's raw and cleaned mask side by side, one model a row;
+// inside the screen, none over another, every title readable; larger
 // frames are shown scaled down, smaller ones at full size.
 struct PlacementCase {
   const char* name;
   cv::Size frame;
+  cv::Size screen;
   double smallestScale;  // of the shown pictures against the frame
   double largestScale;
 };
@@ -122,15 +126,18 @@ void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 class WorkbenchPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
-TEST_P(WorkbenchPlacement, AllWindowsFitTheScreenWithoutOverlapping) {
+TEST_P(WorkbenchPlacement, WindowsReadAsATableInsideTheScreen) {
   if (!testkit::haveDisplay()) GTEST_SKIP() << "no X display";
+  const PlacementCase& c = GetParam();
+  const testkit::PrivateScreen screen(c.screen);
+  ASSERT_TRUE(screen.ready());
   const testkit::WindowManager manager;
   ASSERT_TRUE(manager.ready());
   testkit::TempDir dir;
   clipgen::ClipSettings s;
   s.frames = 60;
-  s.width = GetParam().frame.width;
-  s.height = GetParam().frame.height;
+  s.width = c.frame.width;
+  s.height = c.frame.height;
   s.objects = 2;
   s.firstEntry = 32;
   ASSERT_TRUE(clipgen::writeClip(dir.file("clip.avi"), s));
@@ -142,22 +149,32 @@ TEST_P(WorkbenchPlacement, AllWindowsFitTheScreenWithoutOverlapping) {
 
   const std::vector<testkit::ManagedWindow> windows = testkit::managedWindows(titles);
   ASSERT_EQ(windows.size(), titles.size());
-  EXPECT_EQ(testkit::layoutProblems(windows, testkit::screenSize()), "");
+  EXPECT_EQ(testkit::screenSize(), c.screen);
+  EXPECT_EQ(testkit::tableProblems({{"Raw", "ForegroundAVG", "AVG_ConnectComp"},
+                                    {"", "ForegroundCodeBook", "CodeBook_ConnectComp"}},
+                                   windows, c.screen),
+            "");
+  const suite::LayoutSpacing spacing;
   for (const testkit::ManagedWindow& w : windows) {
-    const double scale = static_cast<double>(w.client.width) / GetParam().frame.width;
-    EXPECT_GE(scale, GetParam().smallestScale) << w.title;
-    EXPECT_LE(scale, GetParam().largestScale) << w.title;
-    EXPECT_NEAR(w.client.height, GetParam().frame.height * scale, 1.0) << w.title << ": aspect kept";
+    EXPECT_GE(w.frame.width, spacing.titleWidth(w.title)) << w.title << ": title cut";
+    const double scale = static_cast<double>(w.client.width) / c.frame.width;
+    EXPECT_GE(scale, c.smallestScale) << w.title;
+    EXPECT_LE(scale, c.largestScale) << w.title;
+    EXPECT_NEAR(w.client.height, c.frame.height * scale, 1.0) << w.title << ": aspect kept";
   }
   const std::string raw = run.waitForWindow("Raw");
   ASSERT_TRUE(run.sendKey(raw, "q"));
   EXPECT_TRUE(run.wait(30).exited);
 }
 
+const cv::Size kFullHd(1920, 1080);
+const cv::Size kLaptop(1366, 768);
+
 INSTANTIATE_TEST_SUITE_P(Frames, WorkbenchPlacement,
-                         ::testing::Values(PlacementCase{"Vga", {640, 480}, 0.95, 1.0},
-                                           PlacementCase{"Hd720", {1280, 720}, 0.4, 0.5},
-                                           PlacementCase{"Small", {320, 240}, 1.0, 1.0}),
+                         ::testing::Values(PlacementCase{"VgaAtFullHd", {640, 480}, kFullHd, 0.95, 1.0},
+                                           PlacementCase{"VgaAtLaptop", {640, 480}, kLaptop, 0.6, 0.7},
+                                           PlacementCase{"Hd720AtFullHd", {1280, 720}, kFullHd, 0.4, 0.5},
+                                           PlacementCase{"SmallAtLaptop", {320, 240}, kLaptop, 1.0, 1.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

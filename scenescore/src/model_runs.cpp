@@ -19,10 +19,14 @@ void WorkbenchModels::feed(const cv::Mat& frame, int number) {
   segmenting_ = number >= path_.settings().endCapture;
 }
 
-void WorkbenchModels::resegment(const cv::Mat& frame, float scaleHigh, int side) {
+void WorkbenchModels::setSweepValue(float scaleHigh, int side) {
   path_.setScaleHigh(scaleHigh);
   path_.setHighSide({side, side, side});
   path_.setLowSide({side, side, side});
+}
+
+void WorkbenchModels::segmentAgain(const cv::Mat& frame) {
+  path_.convert(frame);
   path_.segment(frame);
 }
 

@@ -2,9 +2,24 @@
 
 #include "scenescore/confusion.hpp"
 #include "scenescore/score_run.hpp"
+#include "suite/output_file.hpp"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 namespace scenescore {
 namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kModelNames[kModelCount] = {kAverageRaw, kAverageCleaned, kCodeBookRaw,
+                                               kCodeBookCleaned, kMog2, kKnn};
 
 // Every model of the table.
 struct AllModels {
@@ -12,80 +27,217 @@ struct AllModels {
   WorkbenchModels workbench;
   ReferenceModel mog2{ReferenceModel::Kind::Mog2};
   ReferenceModel knn{ReferenceModel::Kind::Knn};
+
+  const cv::Mat& mask(int model) const {
+    switch (model) {
+      case 0: return workbench.averageRaw();
+      case 1: return workbench.averageCleaned();
+      case 2: return workbench.codeBookRaw();
+      case 3: return workbench.codeBookCleaned();
+      case 4: return mog2.mask();
+      default: return knn.mask();
+    }
+  }
 };
 
-// Feeds every model every frame up to the last counted one, with the
-// progress bar, and calls scoreFrame(frame, labels) on each counted frame,
-// `labels` holding that frame's truth.
-template <typename ScoreFrame>
-void playSequence(const Sequence& sequence, AllModels& models, std::FILE* progress, ScoreFrame&& scoreFrame) {
-  TruthLabels labels;
-  ProgressBar bar(progress, sequence.lastCounted());
-  for (int number = 1; number <= sequence.lastCounted(); ++number) {
-    const cv::Mat frame = sequence.readFrame(number);
-    models.workbench.feed(frame, number - 1);
-    models.mog2.feed(frame);
-    models.knn.feed(frame);
-    if (sequence.counted(number)) {
-      labels.assign(sequence.readTruth(number), sequence.roi());
-      scoreFrame(frame, labels);
-    }
-    bar.update(number);
+std::string sizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
+// A results mask as 8-bit grey (a colour or 16-bit picture is converted the
+// library's way); missing, unreadable or of another size is bad input.
+cv::Mat readResultsMask(const std::string& path, cv::Size frameSize) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) throw BadInput(path + ": missing");
+  if (!S_ISREG(info.st_mode)) throw BadInput(path + ": not a regular file");
+  cv::Mat mask;
+  try {
+    mask = cv::imread(path, cv::IMREAD_GRAYSCALE);
+  } catch (const cv::Exception&) {
+    mask.release();
   }
-  bar.finish();
+  if (mask.empty()) throw BadInput(path + ": cannot be read as a picture");
+  if (mask.size() != frameSize) {
+    throw BadInput(path + ": size " + sizeText(mask.size()) + " differs from the frames' " + sizeText(frameSize));
+  }
+  return mask;
+}
+
+void makeFolders(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw BadInput(folder + ": cannot be made: " + ec.message());
+}
+
+// A sweep holds up to this many counted frames, and at most about this
+// many bytes of them, at a time.
+constexpr int kMostHeldFrames = 32;
+constexpr double kHeldBytes = 64.0 * 1024 * 1024;
+
+// One bit a pixel (a 255 is written as 1, read back as 255), at zlib level
+// 1: a run writes six masks per frame, and this is five times faster to
+// write than 8-bit grey.
+const std::vector<int>& maskPngParams() {
+  static const std::vector<int> params = {cv::IMWRITE_PNG_COMPRESSION, 1, cv::IMWRITE_PNG_BILEVEL, 1};
+  return params;
+}
+
+void saveMask(const std::string& folder, int number, const cv::Mat& mask, cv::Mat& scratch) {
+  // Foreground is 255 and everything else (MOG2's shadow 127) background,
+  // so the saved masks hold only 0 and 255 and score back alike.
+  cv::compare(mask, kMaskForeground, scratch, cv::CMP_EQ);
+  const std::string path = resultsMaskPath(folder, number);
+  if (const auto problem = suite::writePictureAtomically(path, scratch, maskPngParams())) {
+    throw BadInput(path + ": cannot be written: " + *problem);
+  }
 }
 
 }  // namespace
 
-std::vector<ModelRow> scoreModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress) {
-  AllModels models(settings);
-  const WorkbenchModels& workbench = models.workbench;
-  Confusion counts[6];
-  playSequence(sequence, models, progress, [&](const cv::Mat&, const TruthLabels& labels) {
-    const cv::Mat* masks[] = {&workbench.averageRaw(), &workbench.averageCleaned(), &workbench.codeBookRaw(),
-                              &workbench.codeBookCleaned(), &models.mog2.mask(), &models.knn.mask()};
-    for (int m = 0; m < 6; ++m) labels.score(*masks[m], counts[m]);
-  });
-  const double frames = sequence.lastCounted();
-  const double workbenchMs = workbench.milliseconds() / frames;
-  return {
-      {kAverageRaw, counts[0], workbenchMs},      {kAverageCleaned, counts[1], workbenchMs},
-      {kCodeBookRaw, counts[2], workbenchMs},     {kCodeBookCleaned, counts[3], workbenchMs},
-      {kMog2, counts[4], models.mog2.milliseconds() / frames}, {kKnn, counts[5], models.knn.milliseconds() / frames},
-  };
+const char* modelName(int model) { return kModelNames[model]; }
+
+std::string modelFolderName(int model) {
+  std::string name = kModelNames[model];
+  for (char& c : name) {
+    if (c == ' ') c = '-';
+  }
+  return name;
 }
 
-SweepRun sweepModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress) {
+std::string resultsMaskPath(const std::string& folder, int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/bin%06d.png", number);
+  return folder + name;
+}
+
+int picturesPlayed(const Sequence& sequence, const ScoreOptions& options) {
+  return options.saveFolders.empty() ? sequence.lastCounted() : sequence.frameCount();
+}
+
+std::string sweepParameterName() { return "average high factor; codebook side (all sides, all channels)"; }
+
+VideoScore scoreVideo(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings,
+                      const ScoreOptions& options, const std::function<void(int)>& progress) {
   AllModels models(settings);
   WorkbenchModels& workbench = models.workbench;
-  constexpr int kSwept = 4;
-  const int steps = kSweepLast - kSweepFirst + 1;
-  std::vector<Confusion> counts(static_cast<std::size_t>(steps * kSwept));
-  Confusion mog2Counts, knnCounts;
-  playSequence(sequence, models, progress, [&](const cv::Mat& frame, const TruthLabels& labels) {
-    for (int step = 0; step < steps; ++step) {
-      const int value = kSweepFirst + step;
-      if (workbench.segmenting()) workbench.resegment(frame, static_cast<float>(value), value);
-      const cv::Mat* masks[] = {&workbench.averageRaw(), &workbench.averageCleaned(), &workbench.codeBookRaw(),
-                                &workbench.codeBookCleaned()};
-      for (int m = 0; m < kSwept; ++m) labels.score(*masks[m], counts[static_cast<std::size_t>(step * kSwept + m)]);
+  const std::size_t resultsCount = options.results.size();
+  std::vector<Confusion> counts(kModelCount + resultsCount);
+  VideoScore score;
+  score.sweepCounts.resize(options.sweepValues.size() * kSweptCount);
+  for (const std::string& folder : options.saveFolders) makeFolders(folder);
+
+  const bool sweeping = !options.sweepValues.empty();
+  TruthLabels labels;
+  cv::Mat scratch;
+
+  // A sweep segments the counted frames in batches, value after value, so
+  // that each value's bounds are derived once per batch rather than once
+  // per frame; the counts are the same sums in another order.
+  struct Held {
+    cv::Mat frame;
+    TruthLabels labels;
+  };
+  std::vector<Held> batch;
+  const std::size_t steps = options.sweepValues.size();
+  const double frameBytes = static_cast<double>(sequence.frameSize().area()) * 5.0;  // the frame and its labels
+  const int batchLimit = std::max(1, std::min(kMostHeldFrames, static_cast<int>(kHeldBytes / frameBytes)));
+  auto sweepBatch = [&] {
+    if (batch.empty()) return;
+    for (std::size_t step = 0; step < steps; ++step) {
+      const int value = options.sweepValues[step];
+      workbench.setSweepValue(static_cast<float>(value), value);
+      for (const Held& held : batch) {
+        workbench.segmentAgain(held.frame);
+        for (int m = 0; m < kSweptCount; ++m) {
+          held.labels.score(models.mask(m), score.sweepCounts[step * kSweptCount + static_cast<std::size_t>(m)]);
+        }
+      }
     }
-    labels.score(models.mog2.mask(), mog2Counts);
-    labels.score(models.knn.mask(), knnCounts);
-  });
+    batch.clear();
+  };
+  const int last = picturesPlayed(sequence, options);
+  for (int number = 1; number <= last; ++number) {
+    const cv::Mat frame = sequence.readFrame(number);
+    workbench.feed(frame, number - 1);
+    models.mog2.feed(frame);
+    models.knn.feed(frame);
+    for (std::size_t m = 0; m < options.saveFolders.size(); ++m) {
+      saveMask(options.saveFolders[m], number, models.mask(static_cast<int>(m)), scratch);
+    }
+    if (sequence.counted(number)) {
+      labels.assign(sequence.readTruth(number), sequence.roi());
+      // In a sweep the workbench's masks of the given numbers are not kept:
+      // the frame path goes on with the sweep's last value.
+      const int firstScored = sweeping ? kSweptCount : 0;
+      for (int m = firstScored; m < kModelCount; ++m) labels.score(models.mask(m), counts[static_cast<std::size_t>(m)]);
+      for (std::size_t r = 0; r < resultsCount; ++r) {
+        const cv::Mat mask =
+            readResultsMask(resultsMaskPath(options.results[r].folder, number), sequence.frameSize());
+        labels.score(mask, counts[kModelCount + r]);
+      }
+      if (sweeping) {
+        if (workbench.segmenting()) {
+          batch.push_back({frame, TruthLabels()});
+          batch.back().labels.assign(sequence.readTruth(number), sequence.roi());
+          if (static_cast<int>(batch.size()) >= batchLimit) sweepBatch();
+        } else {
+          // The masks the workbench shows before it segments do not depend
+          // on the value.
+          for (std::size_t step = 0; step < steps; ++step) {
+            for (int m = 0; m < kSweptCount; ++m) {
+              labels.score(models.mask(m), score.sweepCounts[step * kSweptCount + static_cast<std::size_t>(m)]);
+            }
+          }
+        }
+      }
+    }
+    if (progress) progress(number);
+  }
+  sweepBatch();
+
+  const double frames = last;
+  const double workbenchMs = workbench.milliseconds() / frames;
+  for (int m = 0; m < kModelCount; ++m) {
+    const double ms = m < 4 ? workbenchMs : (m == 4 ? models.mog2 : models.knn).milliseconds() / frames;
+    score.rows.push_back({kModelNames[m], counts[static_cast<std::size_t>(m)], ms});
+  }
+  for (std::size_t r = 0; r < resultsCount; ++r) {
+    // Another method's time is not known here.
+    score.rows.push_back({options.results[r].name, counts[kModelCount + r], std::nan("")});
+  }
+  score.framesPlayed = last;
+  return score;
+}
+
+std::vector<ModelRow> scoreModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings,
+                                  std::FILE* progress) {
+  ProgressBar bar(progress, sequence.lastCounted());
+  VideoScore score = scoreVideo(sequence, settings, ScoreOptions{}, [&](int done) { bar.update(done); });
+  bar.finish();
+  return score.rows;
+}
+
+SweepRun sweepModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress,
+                     const std::vector<int>& values) {
+  ScoreOptions options;
+  options.sweepValues = values;
+  if (options.sweepValues.empty()) {
+    for (int v = kSweepFirst; v <= kSweepLast; ++v) options.sweepValues.push_back(v);
+  }
+  ProgressBar bar(progress, sequence.lastCounted());
+  const VideoScore score = scoreVideo(sequence, settings, options, [&](int done) { bar.update(done); });
+  bar.finish();
 
   SweepRun run;
-  run.sweep.parameter = "average high factor; codebook side (all sides, all channels)";
+  run.sweep.parameter = sweepParameterName();
   run.sweep.models = {kAverageRaw, kAverageCleaned, kCodeBookRaw, kCodeBookCleaned};
-  for (int step = 0; step < steps; ++step) {
+  for (std::size_t step = 0; step < options.sweepValues.size(); ++step) {
     SweepPoint point;
-    point.value = kSweepFirst + step;
-    for (int m = 0; m < kSwept; ++m) {
-      point.fMeasures.push_back(figuresOf(counts[static_cast<std::size_t>(step * kSwept + m)]).fMeasure);
+    point.value = options.sweepValues[step];
+    for (int m = 0; m < kSweptCount; ++m) {
+      point.fMeasures.push_back(figuresOf(score.sweepCounts[step * kSweptCount + static_cast<std::size_t>(m)]).fMeasure);
     }
     run.sweep.points.push_back(point);
   }
-  run.references = {{kMog2, figuresOf(mog2Counts).fMeasure}, {kKnn, figuresOf(knnCounts).fMeasure}};
+  run.references = {{kMog2, figuresOf(score.rows[4].counts).fMeasure}, {kKnn, figuresOf(score.rows[5].counts).fMeasure}};
   return run;
 }
 

@@ -88,7 +88,7 @@ cv::Mat readPicture(const std::string& path, int flags) {
   // itself; below it, a claim the memory cannot hold is refused here,
   // before any of it is allocated.
   const std::optional<cv::Size> claimed = suite::claimedPictureSize(path);
-  if (claimed && static_cast<double>(claimed->area()) <= static_cast<double>(1 << 30)) {
+  if (claimed && static_cast<double>(claimed->width) * claimed->height <= static_cast<double>(1 << 30)) {
     if (const auto reason = suite::pictureTooLargeToDecode(path, suite::availableMemory())) {
       throw BadInput(path + ": cannot be read as a picture (" + *reason + ")");
     }

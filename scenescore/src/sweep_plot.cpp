@@ -90,7 +90,7 @@ cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>
   }
   cv::rectangle(plot, area, kBlack, 1);
 
-  centredText(plot, "F-measure against the swept value", cv::Point(kWidth / 2, kTop / 2), 0.65, 1);
+  centredText(plot, sweep.title.empty() ? "F-measure against the swept value" : sweep.title, cv::Point(kWidth / 2, kTop / 2), 0.65, 1);
   centredText(plot, sweep.parameter, cv::Point(area.x + area.width / 2, kHeight - 22), kLabelScale);
   verticalText(plot, "F-measure", cv::Point(22, area.y + area.height / 2), kLabelScale);
 
@@ -136,6 +136,99 @@ cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>
     legendEntry(references[r].model, lineColour(sweep.models.size() + r), true);
   }
   return plot;
+}
+
+cv::Mat drawCategoryChart(const CategoryChart& chart) {
+  constexpr int kBar = 18;          // width of one bar
+  constexpr int kGroupGap = 22;     // between two groups
+  constexpr int kOverallGap = 40;   // before the overall group
+  constexpr int kPlotHeight = 420;  // the plotting area
+  // The legend: a swatch, the model's name, its overall figure.
+  int kLegendNameWidth = 0;
+  for (const std::string& name : chart.models) {
+    int baseline = 0;
+    kLegendNameWidth = std::max(kLegendNameWidth, cv::getTextSize(name, kFont, kTickScale, 1, &baseline).width + 12);
+  }
+  const int kLegendWidth = 32 + kLegendNameWidth + 70;
+  constexpr int kChartTop = 70;     // the title and the legend's heading
+  const int models = static_cast<int>(chart.models.size());
+  const int groups = static_cast<int>(chart.categories.size()) + 1;
+  const int groupWidth = std::max(models, 1) * kBar;
+
+  // Room under the area for the longest name, upright.
+  int labelLength = 0;
+  std::vector<std::string> labels = chart.categories;
+  labels.push_back("overall");
+  for (const std::string& l : labels) {
+    int baseline = 0;
+    labelLength = std::max(labelLength, cv::getTextSize(l, kFont, kTickScale, 1, &baseline).width);
+  }
+  const int areaWidth = groups * groupWidth + (groups - 1) * kGroupGap + (kOverallGap - kGroupGap) + 2 * kGroupGap;
+  const int width = std::max(kLeft + areaWidth + kLegendWidth, 640);
+  const int bottom = labelLength + 50;
+  const int height = kChartTop + kPlotHeight + bottom;
+  cv::Mat image(height, width, CV_8UC3, cv::Scalar::all(255));
+  const cv::Rect area(kLeft, kChartTop, areaWidth, kPlotHeight);
+  auto yOf = [&](double f) { return area.y + area.height - static_cast<int>(std::lround(f * area.height)); };
+
+  for (int tenth = 0; tenth <= 10; ++tenth) {
+    const int y = yOf(tenth / 10.0);
+    cv::line(image, cv::Point(area.x, y), cv::Point(area.x + area.width, y), kGrid, 1);
+    cv::line(image, cv::Point(area.x - 5, y), cv::Point(area.x, y), kBlack, 1);
+    char label[8];
+    std::snprintf(label, sizeof label, "%.1f", tenth / 10.0);
+    centredText(image, label, cv::Point(area.x - 25, y), kTickScale);
+  }
+
+  for (int g = 0; g < groups; ++g) {
+    const bool overall = g == groups - 1;
+    const int left = area.x + kGroupGap + g * (groupWidth + kGroupGap) + (overall ? kOverallGap - kGroupGap : 0);
+    for (int m = 0; m < models; ++m) {
+      const double f = overall ? chart.overall[static_cast<std::size_t>(m)]
+                               : chart.fMeasures[static_cast<std::size_t>(m)][static_cast<std::size_t>(g)];
+      if (std::isnan(f)) continue;
+      const cv::Rect bar(left + m * kBar, yOf(f), kBar - 2, area.y + area.height - yOf(f));
+      cv::rectangle(image, bar, lineColour(static_cast<std::size_t>(m)), cv::FILLED);
+    }
+    // The group's name, upright and reading upwards, its end under the group.
+    const std::string& name = labels[static_cast<std::size_t>(g)];
+    int baseline = 0;
+    const cv::Size size = cv::getTextSize(name, kFont, kTickScale, 1, &baseline);
+    verticalText(image, name, cv::Point(left + groupWidth / 2, area.y + area.height + 8 + size.width / 2),
+                 kTickScale);
+  }
+  // A rule between the categories and the overall group.
+  const int split = area.x + kGroupGap + (groups - 1) * (groupWidth + kGroupGap) + (kOverallGap - kGroupGap) / 2 -
+                    kGroupGap / 2;
+  cv::line(image, cv::Point(split, area.y), cv::Point(split, area.y + area.height), cv::Scalar::all(150), 1);
+  cv::rectangle(image, area, kBlack, 1);
+
+  centredText(image, chart.title.empty() ? "F-measure per category" : chart.title, cv::Point(width / 2, 28), 0.65, 1);
+  centredText(image, "category", cv::Point(area.x + area.width / 2, height - 18), kLabelScale);
+  verticalText(image, "F-measure", cv::Point(22, area.y + area.height / 2), kLabelScale);
+
+  const int legendX = area.x + area.width + 20;
+  int legendY = area.y + 10;
+  cv::putText(image, "overall", cv::Point(legendX + 32 + kLegendNameWidth, legendY - 14), kFont, kTickScale, kBlack, 1,
+              cv::LINE_AA);
+  legendY += 6;
+  for (int m = 0; m < models; ++m) {
+    cv::rectangle(image, cv::Rect(legendX, legendY - 6, 24, 12), lineColour(static_cast<std::size_t>(m)), cv::FILLED);
+    // The model's overall figure beside its name, where it can be read.
+    const double overall = chart.overall[static_cast<std::size_t>(m)];
+    char value[32];
+    if (std::isnan(overall)) {
+      std::snprintf(value, sizeof value, "n/a");
+    } else {
+      std::snprintf(value, sizeof value, "%.3f", overall);
+    }
+    cv::putText(image, chart.models[static_cast<std::size_t>(m)], cv::Point(legendX + 32, legendY + 5), kFont,
+                kTickScale, kBlack, 1, cv::LINE_AA);
+    cv::putText(image, value, cv::Point(legendX + 32 + kLegendNameWidth, legendY + 5), kFont, kTickScale, kBlack, 1,
+                cv::LINE_AA);
+    legendY += 24;
+  }
+  return image;
 }
 
 }  // namespace scenescore

@@ -238,7 +238,17 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"PlotWithoutSweep", {"1", "30", "SEQ", "--plot", "p.png"}, "--plot goes with --sweep"},
                       UsageCase{"PlotWithoutName", {"1", "30", "SEQ", "--sweep", "--plot"}, "--plot needs a file name"},
                       UsageCase{"PlotNotPng", {"1", "30", "SEQ", "--sweep", "--plot", "p.jpg"},
-                                "p.jpg: the plot is a .png file"}),
+                                "p.jpg: the plot is a .png file"},
+                      UsageCase{"JobsWithoutDataset", {"1", "30", "SEQ", "--jobs", "2"}, "--jobs goes with --dataset"},
+                      UsageCase{"NoWorkers", {"--dataset", "SEQ", "--jobs", "0"},
+                                "--jobs 0: expected a whole number from 1 to 4096"},
+                      UsageCase{"RangeBackwards", {"1", "30", "SEQ", "--sweep", "--range", "9:3"},
+                                "--range 9:3: expected FIRST:LAST or FIRST:LAST:STEP, whole numbers from 0 to "
+                                "1000000, FIRST <= LAST, at most 1000 values"},
+                      UsageCase{"RangeWithoutSweep", {"1", "30", "SEQ", "--range", "1:3"}, "--range goes with --sweep"},
+                      UsageCase{"StartWithoutEnd", {"--dataset", "SEQ", "5"}, "startcapture without endcapture"},
+                      UsageCase{"MasksOfASweep", {"1", "30", "SEQ", "--sweep", "--save-masks", "m"},
+                                "--save-masks does not go with --sweep"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 // Bad sequences: one line naming the file, exit 2.
@@ -363,6 +373,126 @@ TEST_F(ScoreProgramTest, CountedFramesBeforeSegmentationAreNoted) {
   EXPECT_EQ(o.err,
             "scenescore: note: frames 21 to 30 are counted before the models segment (endcapture = 30); the "
             "workbench's raw masks are all foreground and its cleaned masks empty there\n");
+}
+
+// The workbench's number rules stay, but what they leave unused is named.
+struct UnusedCase {
+  std::string name;
+  std::vector<std::string> args;  // "SEQ" the folder, "SEQ2" a second one
+  std::string note;               // stderr, with SEQ2 for the second folder
+};
+
+void PrintTo(const UnusedCase& c, std::ostream* os) { *os << c.name; }
+
+class ScoreUnusedArgumentTest : public ScoreProgramTest, public ::testing::WithParamInterface<UnusedCase> {};
+
+TEST_P(ScoreUnusedArgumentTest, IsNamedOnStandardError) {
+  std::vector<std::string> args;
+  for (const std::string& a : GetParam().args) args.push_back(a == "SEQ" ? seq() : a == "SEQ2" ? seq() + "2" : a);
+  const Outcome o = run(args);
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::string note = GetParam().note;
+  const std::size_t at = note.find("SEQ2");
+  if (at != std::string::npos) note.replace(at, 4, seq() + "2");
+  EXPECT_EQ(o.err, note);
+  EXPECT_EQ(o.out.rfind("model ", 0), 0u) << "the plain table";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ScoreUnusedArgumentTest,
+    ::testing::Values(
+        UnusedCase{"SecondFolder", {"1", "30", "SEQ", "SEQ2"},
+                   "scenescore: note: argument 'SEQ2' not used (a number starts with a digit)\n"},
+        UnusedCase{"PastedEnDash", {"1", "30", "SEQ", "\xE2\x80\x93" "csv"},
+                   "scenescore: note: argument '\xE2\x80\x93" "csv' not used (a number starts with a digit; options "
+                   "begin with two ASCII hyphens (--))\n"},
+        UnusedCase{"TwelfthArgument", {"1", "30", "SEQ", "7", "6", "3", "10", "1", "1", "1", "1", "99"},
+                   "scenescore: note: argument '99' not used (arguments after the eleventh are not read)\n"},
+        UnusedCase{"EverythingUsed", {"1", "30", "SEQ", "7", "6", "3", "10", "1", "1", "1", "1"}, ""}),
+    [](const ::testing::TestParamInfo<UnusedCase>& info) { return info.param.name; });
+
+// Results that cannot be delivered end with the failure status and a line,
+// not a silent success; the plot's folder is checked before the work.
+struct LostOutputCase {
+  std::string name;
+  std::string shellLine;  // runs SCORE (the program with its arguments), its stderr to ERR
+  std::string message;
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class ScoreLostOutputTest : public ScoreProgramTest, public ::testing::WithParamInterface<LostOutputCase> {};
+
+TEST_P(ScoreLostOutputTest, FailsWithALine) {
+  std::string line = GetParam().shellLine;
+  const std::string score = quoted(testkit::programPath("scenescore")) + " 1 30 " + quoted(seq());
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"SCORE", score}, {"ERR", quoted(dir_.file("err"))}}) {
+    for (std::size_t at; (at = line.find(key)) != std::string::npos;) line.replace(at, key.size(), value);
+  }
+  const std::string command = "cd " + quoted(work()) + " && bash -c " + quoted(line + "; exit ${PIPESTATUS[0]}");
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(readFile(dir_.file("err")), "scenescore: " + GetParam().message + "\n");
+  EXPECT_TRUE(folderEmpty(work()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ScoreLostOutputTest,
+    ::testing::Values(
+        LostOutputCase{"FullDisk", "SCORE >/dev/full 2>ERR", "standard output: No space left on device"},
+        LostOutputCase{"ClosedStandardOutput", "SCORE >&- 2>ERR", "standard output: Bad file descriptor"},
+        LostOutputCase{"ReaderGoneWithSigpipeIgnored", "trap '' PIPE; SCORE 2>ERR | true",
+                       "standard output: Broken pipe"},
+        LostOutputCase{"PlotInAMissingFolder", "SCORE --sweep --plot nowhere/p.png 2>ERR >/dev/null",
+                       "nowhere/p.png: cannot write the plot: No such file or directory"}),
+    [](const ::testing::TestParamInfo<LostOutputCase>& info) { return info.param.name; });
+
+// The largest numbers the workbench reads: nothing is ever segmented, and
+// that is said.
+TEST_F(ScoreProgramTest, LargestEndFrameIsNoted) {
+  const Outcome o = run({"2147483647", "2147483647", seq(), "--csv"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err,
+            "scenescore: note: frames 31 to 40 are counted before the models segment (endcapture = 2147483647); the "
+            "workbench's raw masks are all foreground and its cleaned masks empty there\n");
+}
+
+// On a narrow terminal the bar stays on its line; stopped by SIGTERM, the
+// program takes its bar off the screen.
+TEST_F(ScoreProgramTest, ProgressBarFitsTheTerminalAndGoesWhenStopped) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  const std::string program = quoted(testkit::programPath("scenescore")) + " 1 30 " + quoted(seq());
+  const std::string narrow = "stty cols 24; " + program + " >/dev/null";
+  ASSERT_EQ(std::system(("script -qec " + quoted(narrow) + " /dev/null >" + quoted(dir_.file("tty"))).c_str()), 0);
+  const std::string tty = readFile(dir_.file("tty"));
+  ASSERT_NE(tty.find("frames"), std::string::npos) << tty;
+  std::size_t start = 0;
+  for (std::size_t end; (end = tty.find_first_of("\r\n", start)) != std::string::npos || start < tty.size();
+       start = end + 1) {
+    if (end == std::string::npos) end = tty.size();
+    std::string piece = tty.substr(start, end - start);
+    const std::size_t escape = piece.find("\033[K");
+    if (escape != std::string::npos) piece.erase(escape, 3);
+    EXPECT_LT(piece.size(), 24u) << "[" << piece << "]";
+  }
+
+  // A longer sequence, so that the signal comes while the bar is shown.
+  clipgen::ClipSettings s = sequenceSettings();
+  s.width = 320;
+  s.height = 240;
+  s.frames = 400;
+  std::string error;
+  ASSERT_TRUE(clipgen::writeSequence(dir_.file("long"), s, error)) << error;
+  const std::string stopped = "stty cols 80; " + quoted(testkit::programPath("scenescore")) + " 1 30 " +
+                              quoted(dir_.file("long")) + " >/dev/null & sleep 1; kill -TERM $!; wait $!; echo \" status $?\"";
+  ASSERT_EQ(std::system(("script -qec " + quoted(stopped) + " /dev/null >" + quoted(dir_.file("tty"))).c_str()), 0);
+  const std::string text = readFile(dir_.file("tty"));
+  ASSERT_NE(text.find(" status 143"), std::string::npos) << text;
+  const std::string beforeStatus = text.substr(0, text.find(" status 143"));
+  ASSERT_NE(beforeStatus.find("frames"), std::string::npos) << "the bar was shown";
+  EXPECT_EQ(beforeStatus.substr(beforeStatus.rfind('\r')), "\r\033[K") << "the bar is cleared last";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/video/background_segm.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -212,6 +213,32 @@ TEST_F(ScoringTest, RegionOfInterestRemovesItsPixels) {
     EXPECT_EQ(l.truePositives + l.falsePositives + l.falseNegatives + l.trueNegatives, 15 * 40 * 60);
     EXPECT_LE(l.truePositives, a.truePositives);
     EXPECT_LE(l.falsePositives, a.falsePositives);
+  }
+}
+
+// A sweep's value v scores the workbench's masks exactly as a run with v as
+// the high factor and every side; the sweep segments its frames in batches,
+// value after value, so a sequence longer than a batch is scored too.
+TEST_F(ScoringTest, SweepValueScoresLikeARunWithThatValue) {
+  clipgen::ClipSettings longer = clipSettings();
+  longer.frames = 31 + 40;  // more counted frames than a batch holds
+  std::string error;
+  ASSERT_TRUE(clipgen::writeSequence(dir_.file("longer"), longer, error)) << error;
+  const scenescore::Sequence sequence(dir_.file("longer"));
+  const std::vector<int> values = {0, 2, 5, 9};
+  const scenescore::SweepRun run = scenescore::sweepModels(sequence, scenelearn::WorkbenchSettings{}, nullptr, values);
+  ASSERT_EQ(run.sweep.points.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    scenelearn::WorkbenchSettings settings;
+    settings.scaleHigh = static_cast<float>(values[i]);
+    settings.highSide = settings.lowSide = {values[i], values[i], values[i]};
+    const std::vector<scenescore::ModelRow> rows = scenescore::scoreModels(sequence, settings, nullptr);
+    for (std::size_t m = 0; m < 4; ++m) {
+      const double expected = scenescore::figuresOf(rows[m].counts).fMeasure;
+      const double swept = run.sweep.points[i].fMeasures[m];
+      EXPECT_TRUE(expected == swept || (std::isnan(expected) && std::isnan(swept)))
+          << rows[m].model << " at " << values[i] << ": " << expected << " vs " << swept;
+    }
   }
 }
 

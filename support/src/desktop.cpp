@@ -131,14 +131,53 @@ std::optional<ServerGeometry> serverGeometry(const QWindow& window) {
 
 }  // namespace
 
-std::string displayProblem() {
+DisplayRequest displayRequestOf(int argc, char** argv) {
+  DisplayRequest request;
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && *platform != '\0' && std::strncmp(platform, "xcb", 3) != 0) return "";
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return "DISPLAY is not set";
-  // The toolkit aborts the process when it cannot connect; a connection of
-  // our own finds that out first.
-  if (serverConnection().connection == nullptr) return std::string("the display ") + display + " cannot be reached";
+  request.platform = platform != nullptr && *platform != '\0' ? platform : "xcb";
+  if (const char* display = std::getenv("DISPLAY"); display != nullptr) request.display = display;
+  // "--name" is read as "-name", as the toolkit reads its own options.
+  const auto isOption = [](const char* arg, const char* name) {
+    return std::strcmp(arg[0] == '-' && arg[1] == '-' ? arg + 1 : arg, name) == 0;
+  };
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (isOption(argv[i], "-platform")) {
+      request.platform = argv[++i];
+    } else if (isOption(argv[i], "-display")) {
+      request.display = argv[++i];
+    }
+  }
+  request.platform = request.platform.substr(0, request.platform.find(';'));
+  request.platform = request.platform.substr(0, request.platform.find(':'));
+  return request;
+}
+
+DisplayFault checkDisplay(const DisplayRequest& request) {
+  if (request.platform != "xcb") return DisplayFault::None;
+  if (!request.display.has_value() || request.display->empty()) return DisplayFault::NotSet;
+  // The display of the environment is the one the process-long connection
+  // reaches; another one (named with -display) gets a connection of its own
+  // for the question.
+  const char* environment = std::getenv("DISPLAY");
+  if (environment != nullptr && *request.display == environment) {
+    return serverConnection().connection != nullptr ? DisplayFault::None : DisplayFault::Unreachable;
+  }
+  xcb_connection_t* connection = xcb_connect(request.display->c_str(), nullptr);
+  const bool reached = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return reached ? DisplayFault::None : DisplayFault::Unreachable;
+}
+
+std::string displayProblem() {
+  const DisplayRequest request = displayRequestOf();
+  switch (checkDisplay(request)) {
+    case DisplayFault::NotSet:
+      return "DISPLAY is not set";
+    case DisplayFault::Unreachable:
+      return "the display " + *request.display + " cannot be reached";
+    case DisplayFault::None:
+      break;
+  }
   return "";
 }
 

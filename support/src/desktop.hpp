@@ -2,15 +2,17 @@
 // What the real screen needs to know about the desktop before and after its
 // first window: whether a window can be opened at all, and the usable area.
 
+#include "suite/display_check.hpp"
+
 #include <opencv2/core.hpp>
 
 #include <string>
 
 namespace suite {
 
-// Empty when the window system can be reached; otherwise the reason, as the
-// end of a sentence ("DISPLAY is not set"). Only X11 is checked: a platform
-// chosen with QT_QPA_PLATFORM (offscreen, ...) is left to the toolkit.
+// checkDisplay(displayRequestOf()) in the console programs' words: empty
+// when a window can be opened; otherwise the reason, as the end of a
+// sentence ("DISPLAY is not set").
 std::string displayProblem();
 
 // True when the visible window titled `title` has been framed by the window

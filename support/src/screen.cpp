@@ -31,24 +31,32 @@ bool samePixels(const cv::Mat& a, const cv::Mat& b) {
   return true;
 }
 
-// Shrinks a picture for showing: area averaging by the whole factor (the
-// library's fast path, taken when the sides divide evenly: the at most k - 1
-// rows and columns left over at the right and bottom are dropped), then
-// bilinear for the rest, which is less than 2x. As free of aliasing for
-// masks and frames as area averaging by an uneven factor, at a tenth of its
-// cost.
+// Shrinks a picture for showing: area averaging by two as often as the
+// picture stays at least twice the size wanted (the library's vectorised
+// path, which the library spreads over its threads; an odd last row or
+// column is dropped at each step), then bilinear for the rest, which is
+// less than 2x. As free of aliasing for masks and frames as area averaging
+// by an uneven factor, at a fraction of its cost.
 void shrinkForShowing(const cv::Mat& picture, cv::Mat& shown, cv::Size size) {
-  const int whole = std::max(1, std::min(picture.cols / size.width, picture.rows / size.height));
   cv::Mat averaged = picture;
-  if (whole > 1) {
-    const cv::Mat even = picture(cv::Rect(0, 0, picture.cols / whole * whole, picture.rows / whole * whole));
-    cv::resize(even, averaged, cv::Size(even.cols / whole, even.rows / whole), 0, 0, cv::INTER_AREA);
+  while (averaged.cols >= 2 * size.width && averaged.rows >= 2 * size.height) {
+    const cv::Mat even = averaged(cv::Rect(0, 0, averaged.cols / 2 * 2, averaged.rows / 2 * 2));
+    cv::Mat half;
+    cv::resize(even, half, cv::Size(even.cols / 2, even.rows / 2), 0, 0, cv::INTER_AREA);
+    averaged = half;
   }
   if (averaged.size() == size) {
     shown = averaged;
   } else {
     cv::resize(averaged, shown, size, 0, 0, cv::INTER_LINEAR);
   }
+}
+
+// Enlarges a picture narrower than its window's title by a whole factor,
+// each pixel a factor x factor square (nearest neighbour), so that
+// histogram bins and mask edges stay sharp.
+void enlargeForShowing(const cv::Mat& picture, cv::Mat& shown, int factor) {
+  cv::resize(picture, shown, cv::Size(picture.cols * factor, picture.rows * factor), 0, 0, cv::INTER_NEAREST);
 }
 
 }  // namespace
@@ -97,12 +105,21 @@ void HighGuiScreen::arrange() {
   for (const Window& w : windows_) {
     if (w.picture.area() > largest.area()) largest = w.picture;
   }
-  std::vector<cv::Size> pictures;
-  for (const Window& w : windows_) pictures.push_back(w.picture.empty() ? largest : w.picture);
-  const WindowLayout layout = layoutWindows(pictures, screenArea_);
+  std::vector<LayoutWindow> pictures;
+  for (const Window& w : windows_) pictures.push_back({w.picture.empty() ? largest : w.picture, w.title});
+  WindowTable table;
+  for (const std::vector<std::string>& row : table_) {
+    std::vector<int>& cells = table.emplace_back();
+    for (const std::string& title : row) {
+      const Window* w = title.empty() ? nullptr : find(title);
+      cells.push_back(w == nullptr ? kEmptyCell : static_cast<int>(w - windows_.data()));
+    }
+  }
+  const WindowLayout layout = layoutTable(pictures, table, screenArea_);
   for (size_t i = 0; i < windows_.size(); ++i) {
     Window& w = windows_[i];
     w.shownSize = layout.windows[i].picture;
+    w.enlarged = layout.windows[i].enlarged;
     w.moveTo = layout.windows[i].moveTo;
     cv::moveWindow(w.title, w.moveTo.x, w.moveTo.y);
     if (w.flags == kWindowResizable && !w.picture.empty()) {
@@ -142,14 +159,23 @@ void HighGuiScreen::showImage(const std::string& title, const cv::Mat& image) {
   }
   if (w->flags == kWindowResizable) {
     // The toolkit scales the picture to the window, which the user may
-    // resize; these windows are filled once.
-    cv::imshow(title, image);
+    // resize; these windows are filled once. An enlarged one gets its
+    // enlarged picture, which the toolkit need not scale.
+    if (w->enlarged > 1) {
+      cv::Mat shown;
+      enlargeForShowing(image, shown, w->enlarged);
+      cv::imshow(title, shown);
+    } else {
+      cv::imshow(title, image);
+    }
     return;
   }
   // Scaled here once per shown picture, so that the toolkit paints a
   // picture of the window's size.
   cv::Mat shown;
-  if (w->shownSize != image.size()) {
+  if (w->enlarged > 1) {
+    enlargeForShowing(image, shown, w->enlarged);
+  } else if (w->shownSize != image.size()) {
     shrinkForShowing(image, shown, w->shownSize);
   } else {
     shown = image;
@@ -183,6 +209,12 @@ int HighGuiScreen::waitKey(int delayMs) {
     }
   }
   return cv::waitKeyEx(delayMs);
+}
+
+void HighGuiScreen::setWindowTable(const std::vector<std::vector<std::string>>& rows) {
+  table_ = rows;
+  const bool anyShown = std::any_of(windows_.begin(), windows_.end(), [](const Window& w) { return !w.picture.empty(); });
+  if (anyShown) arrange();
 }
 
 void HighGuiScreen::destroyWindow(const std::string& title) {

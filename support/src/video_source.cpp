@@ -26,7 +26,10 @@ CaptureSource::CaptureSource(cv::VideoCapture capture) : capture_(std::move(capt
 // The library logs while it reads, too: the picture-sequence reader's
 // "imread_(...): can't open/read file" at the end of every sequence, the
 // GStreamer backend's warnings. The end of the input and a bad frame are
-// the programs' to tell.
+// the programs' to tell. The frame readers grab on a thread of their own
+// while the loop shows frames; the loop itself changes no log level then,
+// and a grab and an open never overlap, so the level each restores is the
+// program's own.
 bool CaptureSource::grab() {
   const QuietLibraryLog quiet;
   return capture_.grab();

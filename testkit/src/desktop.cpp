@@ -1,8 +1,15 @@
 #include "testkit/desktop.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -79,6 +86,52 @@ std::string describe(const ManagedWindow& w) {
 
 }  // namespace
 
+PrivateScreen::PrivateScreen(cv::Size size) {
+  const char* display = std::getenv("DISPLAY");
+  hadDisplay_ = display != nullptr;
+  if (hadDisplay_) oldDisplay_ = display;
+  char fdFile[] = "/tmp/private-screen-XXXXXX";
+  const int fd = mkstemp(fdFile);
+  if (fd < 0) return;
+  close(fd);
+  // The server picks a free display itself and writes its number to fd 3;
+  // -noreset keeps it from resetting whenever its last client leaves.
+  const std::string screen = std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int out = open(fdFile, O_WRONLY | O_TRUNC);
+    if (out < 0 || dup2(out, 3) < 0) _exit(127);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    setpgid(0, 0);
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string number;
+  for (int i = 0; i < 100 && pid_ > 0; ++i) {
+    std::ifstream in(fdFile);
+    if (std::getline(in, number) && !number.empty()) break;
+    pause(100);
+  }
+  std::remove(fdFile);
+  if (number.empty()) return;
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  ready_ = true;
+}
+
+PrivateScreen::~PrivateScreen() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (hadDisplay_) {
+    setenv("DISPLAY", oldDisplay_.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+}
+
 WindowManager::WindowManager() {
   if (windowManagerAnswers()) {
     ready_ = true;
@@ -124,6 +177,55 @@ std::string layoutProblems(const std::vector<ManagedWindow>& windows, cv::Size s
     const bool sameRowToTheRight = w.frame.y == before.frame.y && w.frame.x >= before.frame.br().x;
     const bool lowerRow = w.frame.y >= before.frame.br().y && w.frame.x <= before.frame.x;
     if (!sameRowToTheRight && !lowerRow) problems << describe(w) << " is out of creation order\n";
+  }
+  return problems.str();
+}
+
+std::string tableProblems(const std::vector<std::vector<std::string>>& table,
+                          const std::vector<ManagedWindow>& windows, cv::Size screen) {
+  std::ostringstream problems;
+  const cv::Rect whole(cv::Point(0, 0), screen);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const ManagedWindow& w = windows[i];
+    if ((w.frame & whole) != w.frame) problems << describe(w) << " leaves the screen\n";
+    for (size_t j = 0; j < i; ++j) {
+      if (!(windows[j].frame & w.frame).empty()) problems << describe(windows[j]) << " overlaps " << describe(w) << "\n";
+    }
+  }
+  const auto find = [&](const std::string& title) -> const ManagedWindow* {
+    for (const ManagedWindow& w : windows) {
+      if (w.title == title) return &w;
+    }
+    return nullptr;
+  };
+  // Lined up to a pixel or two: frames of one size may differ by a border.
+  constexpr int kSlack = 2;
+  int rowBottom = 0;
+  for (size_t r = 0; r < table.size(); ++r) {
+    const ManagedWindow* left = nullptr;
+    int bottom = rowBottom;
+    for (size_t c = 0; c < table[r].size(); ++c) {
+      if (table[r][c].empty()) continue;
+      const ManagedWindow* w = find(table[r][c]);
+      if (w == nullptr) {
+        problems << table[r][c] << " is missing\n";
+        continue;
+      }
+      if (w->frame.y < rowBottom) problems << describe(*w) << " is not below the row before\n";
+      if (left != nullptr && (std::abs(w->frame.y - left->frame.y) > kSlack || w->frame.x < left->frame.br().x)) {
+        problems << describe(*w) << " is not beside " << describe(*left) << " in its row\n";
+      }
+      for (size_t above = 0; above < r; ++above) {
+        if (c >= table[above].size() || table[above][c].empty()) continue;
+        const ManagedWindow* top = find(table[above][c]);
+        if (top != nullptr && std::abs(top->frame.x - w->frame.x) > kSlack) {
+          problems << describe(*w) << " is not lined up under " << describe(*top) << "\n";
+        }
+      }
+      left = w;
+      bottom = std::max(bottom, w->frame.br().y);
+    }
+    rowBottom = bottom;
   }
   return problems.str();
 }

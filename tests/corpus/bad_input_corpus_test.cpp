@@ -300,31 +300,68 @@ const CorpusCase kCases[] = {
      ".jpg or all .png"},
 
     // makeclip: a bad argument is named on standard error (status 2), a
-    // write that fails leaves nothing and ends with status 1; never a
-    // library's line, never an abort or a huge allocation.
-    {"MakeclipFramesNotANumber", "makeclip", {"made.avi", "--frames", "abc"}, kExits, 2, ""},
-    {"MakeclipSizeOverflowingAnInt", "makeclip", {"made.avi", "--size", "46342x46342"}, kExits, 2, ""},
-    {"MakeclipSizeHuge", "makeclip", {"made.avi", "--size", "100000x100000"}, kExits, 2, ""},
-    {"MakeclipObjectsHuge", "makeclip", {"made.avi", "--objects", "2147483647"}, kExits, 2, ""},
-    {"MakeclipPictureName", "makeclip", {"made.png", "--frames", "3"}, kExits, 2, ""},
-    {"MakeclipQuickTimeName", "makeclip", {"made.mov", "--frames", "3"}, kExits, 2, ""},
-    {"MakeclipSequenceFolderNotEmpty", "makeclip", {"--sequence", "vf-cascade", "--frames", "31"}, kExits, 2, ""},
+    // write that fails names its file, leaves nothing and ends with status
+    // 1; never a library's line, never an abort or a huge allocation.
+    {"MakeclipFramesNotANumber", "makeclip", {"made.avi", "--frames", "abc"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: --frames \"abc\" is not a whole number from 1 to 1000000\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipSizeOverflowingAnInt", "makeclip", {"made.avi", "--size", "46342x46342"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: --size 46342x46342: width and height must be from 2 to 8192\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipSizeHuge", "makeclip", {"made.avi", "--size", "100000x100000"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: --size 100000x100000: width and height must be from 2 to 8192\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipObjectsHuge", "makeclip", {"made.avi", "--objects", "2147483647"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: --objects \"2147483647\" is not a whole number from 0 to 100\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipPictureName", "makeclip", {"made.png", "--frames", "3"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: cannot write made.png: a clip is written as .avi or .mkv\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipQuickTimeName", "makeclip", {"made.mov", "--frames", "3"}, kExits, 2, "", "", kNoFeed, -1,
+     "makeclip: cannot write made.mov: a clip is written as .avi or .mkv\n"
+     "makeclip: run makeclip without arguments for its usage"},
+    {"MakeclipSequenceFolderNotEmpty", "makeclip", {"--sequence", "vf-cascade", "--frames", "31"}, kExits, 2, "", "",
+     kNoFeed, -1,
+     "makeclip: --sequence vf-cascade: the folder is not empty; give a new or empty folder\n"
+     "makeclip: run makeclip without arguments for its usage"},
     {"MakeclipPastTheFileSizeLimit", "/bin/bash",
      {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "made.avi",
       "--frames", "40"},
-     kExits, 1, ""},
+     kExits, 1, "", "", kNoFeed, -1, "makeclip: could not write made.avi: File too large (at frame 1 of 40)"},
     {"MakeclipSequencePastTheFileSizeLimit", "/bin/bash",
      {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", testkit::programPath("makeclip"), "--sequence",
       "made-seq", "--frames", "31"},
-     kExits, 1, ""},
+     kExits, 1, "", "", kNoFeed, -1,
+     "makeclip: could not write the sequence made-seq: cannot write made-seq/input/in000001.png: File too large"},
     {"MakeclipSmallClip", "makeclip", {"made.mkv", "--frames", "3", "--size", "64x48", "--codec", "MJPG"}, kExits, 0,
      "makeclip: wrote made.mkv: 3 frames of 64x48, MJPG, "},
-};
 
-// The beginnings of the lines the suite's tools write on standard error in
-// their own words: each names itself first.
-const char* const kOwnLineStarts[] = {
-    "makeclip: ",
+    // A cascade whose first node names feature 99999999: refused (its box)
+    // before the library's detector would read far outside its features.
+    {"VisageFindCascadePlanted", "VisageFind", {}, kWaits, 0, "", "vf-planted"},
+
+    // scenescore's extreme numbers, unused arguments, plots that cannot be
+    // written and benchmark roots without videos.
+    {"ScenescoreLargestNumbers", "scenescore", {"2147483647", "2147483647", "seq"}, kExits, 0, "model ", "", kNoFeed,
+     -1, "scenescore: note: frames 31 to 34 are counted before the models segment (endcapture = 2147483647)"},
+    {"ScenescoreStrayFolder", "scenescore", {"1", "30", "seq", "seq-gap"}, kExits, 0, "model ", "", kNoFeed, -1,
+     "scenescore: note: argument 'seq-gap' not used (a number starts with a digit)"},
+    {"ScenescorePlotInAMissingFolder", "scenescore", {"1", "30", "seq", "--sweep", "--plot", "nowhere/p.png"}, kExits,
+     2, "", "", kNoFeed, -1, "scenescore: nowhere/p.png: cannot write the plot: No such file or directory"},
+    {"ScenescoreDatasetWithoutVideos", "scenescore", {"--dataset", "folder.png"}, kExits, 2, "", "", kNoFeed, -1,
+     "scenescore: folder.png: no videos (a video is a folder ROOT/CATEGORY/VIDEO holding input/)"},
+    {"ScenescoreDatasetOfAFile", "scenescore", {"--dataset", "text.png", "--jobs", "2"}, kExits, 2, "", "", kNoFeed,
+     -1, "scenescore: text.png: no such folder"},
+    {"ScenescoreStandardOutputFull", "/bin/bash",
+     {"-c", "exec \"$0\" \"$@\" >/dev/full", testkit::programPath("scenescore"), "1", "30", "seq"}, kExits, 2, "", "",
+     kNoFeed, -1, "scenescore: standard output: No space left on device"},
+    {"ScenescoreStandardOutputClosed", "/bin/bash",
+     {"-c", "exec \"$0\" \"$@\" >&-", testkit::programPath("scenescore"), "1", "30", "seq"}, kExits, 2, "", "",
+     kNoFeed, -1, "scenescore: standard output: Bad file descriptor"},
+    {"ScenescoreReaderGoneWithSigpipeIgnored", "/bin/bash",
+     {"-c", "trap '' PIPE; \"$0\" \"$@\" | true; exit ${PIPESTATUS[0]}", testkit::programPath("scenescore"), "1",
+      "30", "seq"},
+     kExits, 2, "", "", kNoFeed, -1, "scenescore: standard output: Broken pipe"},
 };
 
 // ---------------------------------------------------------------- the corpus
@@ -424,7 +461,8 @@ void writeCorpus(const testkit::TempDir& dir) {
   // VisageFind's start folders, each with something else under the
   // cascade's name.
   const std::string cascade = testkit::programPath(kCascadeName);
-  for (const char* folder : {"vf-cascade", "vf-none", "vf-empty", "vf-text", "vf-cut", "vf-folder", "vf-pipe"}) {
+  for (const char* folder :
+       {"vf-cascade", "vf-none", "vf-empty", "vf-text", "vf-cut", "vf-folder", "vf-pipe", "vf-planted"}) {
     fs::create_directory(dir.file(folder));
   }
   fs::copy_file(cascade, dir.file(std::string("vf-cascade/") + kCascadeName));
@@ -433,6 +471,15 @@ void writeCorpus(const testkit::TempDir& dir) {
   writeCut(cascade, dir.file(std::string("vf-cut/") + kCascadeName), 0.3);
   fs::create_directory(dir.file(std::string("vf-folder/") + kCascadeName));
   makeFifo(dir.file(std::string("vf-pipe/") + kCascadeName));
+  {
+    const std::vector<char> bytes = fileBytes(cascade);
+    std::string xml(bytes.begin(), bytes.end());
+    const std::string firstNode = "<internalNodes>\n            0 1 0 ";
+    const auto at = xml.find(firstNode);
+    if (at == std::string::npos) throw std::runtime_error("the cascade has no first node to plant in");
+    xml.replace(at, firstNode.size(), "<internalNodes>\n            0 1 99999999 ");
+    writeBytes(dir.file(std::string("vf-planted/") + kCascadeName), xml.data(), xml.size());
+  }
 
   // Pictures whose headers claim 30000 x 30000 pixels in a few hundred
   // bytes, and a large picture that is what it claims.
@@ -632,8 +679,9 @@ std::vector<std::string> foreignLines(const std::string& err, const std::string&
   std::istringstream in(err);
   std::string line;
   while (std::getline(in, line)) {
-    bool platform = line.empty() || (program == "VisageFind" && line == kSizeHintsNote);
-    for (const char* own : kOwnLineStarts) platform = platform || startsWith(line, own);
+    // VisageFind names on standard error the places it looked for its
+    // cascade, in lines that begin with its name.
+    bool platform = line.empty() || (program == "VisageFind" && (line == kSizeHintsNote || startsWith(line, "VisageFind: ")));
     if (!platform) lines.push_back(line);
   }
   return lines;

@@ -1,17 +1,13 @@
 // The dialog application in-process on Qt's offscreen platform: the file
-// choice and the message boxes are scripted through the layer's seams and
+// choice and the message boxes are scripted through the program's seams and
 // the dialog is rendered to check what its frame shows.
-#include "dialogkit/application.hpp"
-#include "dialogkit/file_dialog.hpp"
-#include "dialogkit/picture.hpp"
-#include "dialogkit/window.hpp"
 #include "testkit/images.hpp"
 #include "testkit/sample_photo.hpp"
 #include "testkit/temp_dir.hpp"
 #include "visagefind/face_detection.hpp"
+#include "visagefind/resources.hpp"
 #include "visagefind/visagefind_app.hpp"
 #include "visagefind/visagefind_dlg.hpp"
-#include "visagefind/visagefind_resources.hpp"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -19,6 +15,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -41,7 +38,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using dialogkit::Rect;
+using visagefind::BaseUnits;
 
 // One QApplication for the whole binary, on the offscreen platform.
 class QtEnvironment : public ::testing::Environment {
@@ -50,7 +47,7 @@ class QtEnvironment : public ::testing::Environment {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The real file dialog runs here too: it must not write into the
     // tester's settings.
-    dialogkit::keepNoToolkitSettings();
+    visagefind::keepNoToolkitSettings();
     static int argc = 1;
     static char name[] = "visagefind_dialog_test";
     static char* argv[] = {name, nullptr};
@@ -67,9 +64,9 @@ class QtEnvironment : public ::testing::Environment {
 const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // Answers file dialogs from a script: a path, or nullopt for Cancel.
-class ScriptedChooser : public dialogkit::FileChooser {
+class ScriptedChooser : public visagefind::FileChooser {
  public:
-  bool choose(const dialogkit::FileDialogRequest& request, std::string* path) override {
+  bool choose(const visagefind::OpenRequest& request, std::string* path) override {
     requests.push_back(request);
     if (answers.empty() || !answers.front().has_value()) {
       if (!answers.empty()) answers.pop_front();
@@ -80,20 +77,19 @@ class ScriptedChooser : public dialogkit::FileChooser {
     return true;
   }
   std::deque<std::optional<std::string>> answers;
-  std::vector<dialogkit::FileDialogRequest> requests;
+  std::vector<visagefind::OpenRequest> requests;
 };
 
 struct ShownBox {
   std::string text;
   std::string caption;
-  unsigned type;
+  QMessageBox::Icon icon;
 };
 
-class RecordingMessageBox : public dialogkit::MessageBoxPresenter {
+class RecordingMessageBox : public visagefind::MessageBoxes {
  public:
-  int show(QWidget*, const std::string& text, const std::string& caption, unsigned type) override {
-    shown.push_back({text, caption, type});
-    return static_cast<int>(dialogkit::kIdOk);
+  void show(QWidget*, const std::string& caption, const std::string& text, QMessageBox::Icon icon) override {
+    shown.push_back({text, caption, icon});
   }
   std::vector<ShownBox> shown;
 };
@@ -115,23 +111,23 @@ cv::Mat quadrantPicture() {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dialogkit::setFileChooser(&chooser_);
-    dialogkit::setMessageBoxPresenter(&boxes_);
+    theApp.m_fileChooser = &chooser_;
+    theApp.m_messageBoxes = &boxes_;
   }
   void TearDown() override {
-    dialogkit::setFileChooser(nullptr);
-    dialogkit::setMessageBoxPresenter(nullptr);
+    theApp.m_fileChooser = &visagefind::toolkitFileChooser();
+    theApp.m_messageBoxes = &visagefind::toolkitMessageBoxes();
   }
 
   // Runs the dialog modally; `script` runs inside its event loop, then the
   // dialog is cancelled unless the script ended it.
-  std::intptr_t runModal(dialogkit::Dialog& dialog, const std::function<void()>& script) {
+  int runModal(CVisageFindDlg& dialog, const std::function<void()>& script) {
     QTimer::singleShot(0, [&] {
       // Keys and shortcuts reach the active window only.
-      QApplication::setActiveWindow(dialog.widget());
-      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.widget(), 2000));
+      QApplication::setActiveWindow(&dialog);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog, 2000));
       script();
-      if (dialog.widget() != nullptr && dialog.widget()->isVisible()) dialog.EndDialog(dialogkit::kIdCancel);
+      if (dialog.isVisible()) dialog.done(IDCANCEL);
     });
     return dialog.DoModal();
   }
@@ -148,15 +144,13 @@ class DialogTest : public ::testing::Test {
     QTest::mouseClick(buttonOf(dialog, IDC_OPEN), Qt::LeftButton);
   }
 
-  static QPushButton* buttonOf(dialogkit::Dialog& dialog, int id) {
-    return dynamic_cast<QPushButton*>(dialog.GetDlgItem(id)->widget());
+  static QPushButton* buttonOf(CVisageFindDlg& dialog, int id) {
+    return dynamic_cast<QPushButton*>(dialog.GetDlgItem(id));
   }
 
-  static QImage render(dialogkit::Dialog& dialog) {
-    return dialog.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  }
+  static QImage render(QWidget& dialog) { return dialog.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-  static QRect frameOf(dialogkit::Dialog& dialog) { return dialog.GetDlgItem(IDC_FRAME)->widget()->geometry(); }
+  static QRect frameOf(CVisageFindDlg& dialog) { return dialog.GetDlgItem(IDC_FRAME)->geometry(); }
 
   testkit::TempDir dir_;
   ScriptedChooser chooser_;
@@ -166,25 +160,22 @@ class DialogTest : public ::testing::Test {
 // ---------------------------------------------------------------- layout
 
 struct UnitsCase {
-  dialogkit::BaseUnits units;
-  int x, y, cx, cy;
-  Rect pixels;
+  BaseUnits units;
+  QRect dialogUnits;
+  QRect pixels;  // x, y, width, height
 };
 
 TEST(DialogUnitsTest, ConvertThroughTheBaseUnitsRounded) {
   const UnitsCase cases[] = {
-      {{8, 15}, 324, 7, 50, 16, {648, 13, 748, 43}},     // 13.125 -> 13, 30
-      {{6, 13}, 7, 7, 310, 195, {11, 11, 476, 328}},     // 10.5 rounds away from zero; 316.875 -> 317
-      {{7, 16}, 0, 0, 381, 209, {0, 0, 667, 418}},       // 666.75 -> 667
-      {{6, 12}, 40, 10, 119, 8, {60, 15, 239, 27}},      // 15 exact, 178.5 -> 179
+      {{8, 15}, {324, 7, 50, 16}, {648, 13, 100, 30}},   // 13.125 -> 13, 30
+      {{6, 13}, {7, 7, 310, 195}, {11, 11, 465, 317}},   // 10.5 rounds away from zero; 316.875 -> 317
+      {{7, 16}, {0, 0, 381, 209}, {0, 0, 667, 418}},     // 666.75 -> 667
+      {{6, 12}, {40, 10, 119, 8}, {60, 15, 179, 12}},    // 15 exact, 178.5 -> 179
   };
   for (const UnitsCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.cx << "x" << c.cy);
-    const Rect r = dialogkit::dialogUnitsToPixels(c.units, c.x, c.y, c.cx, c.cy);
-    EXPECT_EQ(r.left, c.pixels.left);
-    EXPECT_EQ(r.top, c.pixels.top);
-    EXPECT_EQ(r.right, c.pixels.right);
-    EXPECT_EQ(r.bottom, c.pixels.bottom);
+    SCOPED_TRACE(::testing::Message() << c.dialogUnits.x() << "," << c.dialogUnits.y() << " "
+                                      << c.dialogUnits.width() << "x" << c.dialogUnits.height());
+    EXPECT_EQ(visagefind::dialogUnitsToPixels(c.units, c.dialogUnits), c.pixels);
   }
 }
 
@@ -203,31 +194,31 @@ TEST_F(DialogTest, MainDialogIsLaidOutFromDialogUnitsInTheKoreanFont) {
   };
   CVisageFindDlg dialog;
   runModal(dialog, [&] {
-    QDialog* w = dialog.widget();
+    QDialog* w = &dialog;
     EXPECT_EQ(w->windowTitle(), QStringLiteral("VisageFind"));
     EXPECT_EQ(w->font().family(), QStringLiteral("NanumGothic"));
     EXPECT_EQ(w->font().pointSize(), 9);
-    const dialogkit::BaseUnits units = dialog.baseUnits();
-    const dialogkit::BaseUnits expectedUnits = dialogkit::baseUnitsOf(w->font());
+    const BaseUnits units = dialog.baseUnits();
+    const BaseUnits expectedUnits = visagefind::baseUnitsOf(w->font());
     EXPECT_GT(units.x, 0);
     EXPECT_EQ(units.x, expectedUnits.x);
     EXPECT_EQ(units.y, expectedUnits.y);
-    const Rect client = dialogkit::dialogUnitsToPixels(units, 0, 0, 381, 209);
-    EXPECT_EQ(w->size(), QSize(client.width(), client.height()));
+    EXPECT_EQ(w->size(), visagefind::dialogUnitsToPixels(units, {0, 0, 381, 209}).size());
+    // A fixed size, and no maximise button to offer.
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
 
     for (const ControlCase& c : buttons) {
       SCOPED_TRACE(c.text);
       QPushButton* button = buttonOf(dialog, c.id);
       ASSERT_NE(button, nullptr);
-      const Rect r = dialogkit::dialogUnitsToPixels(units, c.x, c.y, c.cx, c.cy);
-      EXPECT_EQ(button->geometry(), QRect(r.left, r.top, r.width(), r.height()));
+      EXPECT_EQ(button->geometry(), visagefind::dialogUnitsToPixels(units, {c.x, c.y, c.cx, c.cy}));
       EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
       EXPECT_EQ(button->isDefault(), c.isDefault);
       EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
     }
-    const Rect frame = dialogkit::dialogUnitsToPixels(units, 7, 7, 310, 195);
-    EXPECT_EQ(frameOf(dialog), QRect(frame.left, frame.top, frame.width(), frame.height()));
-    EXPECT_EQ(dialog.GetDlgItem(IDC_FRAME)->widget()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(frameOf(dialog), visagefind::dialogUnitsToPixels(units, {7, 7, 310, 195}));
+    EXPECT_EQ(dialog.GetDlgItem(IDC_FRAME)->focusPolicy(), Qt::NoFocus);
     // The dialog manager puts the focus on the first tab stop.
     EXPECT_EQ(QApplication::focusWidget(), buttonOf(dialog, 1));
   });
@@ -238,26 +229,24 @@ TEST_F(DialogTest, MainDialogIsLaidOutFromDialogUnitsInTheKoreanFont) {
 struct EndCase {
   const char* name;
   std::function<void(CVisageFindDlg&)> act;
-  std::intptr_t result;
+  int result;
 };
 
 TEST_F(DialogTest, OkAndCancelEndTheDialogWithTheirResults) {
   const EndCase cases[] = {
-      {"click OK", [](CVisageFindDlg& d) { QTest::mouseClick(buttonOf(d, 1), Qt::LeftButton); }, dialogkit::kIdOk},
-      {"click Cancel", [](CVisageFindDlg& d) { QTest::mouseClick(buttonOf(d, 2), Qt::LeftButton); },
-       dialogkit::kIdCancel},
-      {"Return on the default button", [](CVisageFindDlg& d) { QTest::keyClick(d.widget(), Qt::Key_Return); },
-       dialogkit::kIdOk},
-      {"Escape", [](CVisageFindDlg& d) { QTest::keyClick(d.widget(), Qt::Key_Escape); }, dialogkit::kIdCancel},
-      {"close box", [](CVisageFindDlg& d) { d.widget()->close(); }, dialogkit::kIdCancel},
+      {"click OK", [](CVisageFindDlg& d) { QTest::mouseClick(buttonOf(d, 1), Qt::LeftButton); }, IDOK},
+      {"click Cancel", [](CVisageFindDlg& d) { QTest::mouseClick(buttonOf(d, 2), Qt::LeftButton); }, IDCANCEL},
+      {"Return on the default button", [](CVisageFindDlg& d) { QTest::keyClick(&d, Qt::Key_Return); }, IDOK},
+      {"Escape", [](CVisageFindDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, IDCANCEL},
+      {"close box", [](CVisageFindDlg& d) { d.close(); }, IDCANCEL},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
     CVisageFindDlg dialog;
     bool ended = false;
-    const std::intptr_t result = runModal(dialog, [&] {
+    const int result = runModal(dialog, [&] {
       c.act(dialog);
-      ended = !dialog.widget()->isVisible();
+      ended = !dialog.isVisible();
     });
     EXPECT_TRUE(ended);
     EXPECT_EQ(result, c.result);
@@ -269,7 +258,7 @@ TEST_F(DialogTest, OkAndCancelEndTheDialogWithTheirResults) {
 TEST(FileFilterTest, TranslatesNamePatternPairs) {
   struct Case {
     const char* filter;
-    std::vector<std::string> expected;
+    QStringList expected;
   };
   const Case cases[] = {
       {visagefind::kOpenFilter, {"Image Files (*.bmp *.jpg *.png *.tif)", "All Files (*)"}},
@@ -279,7 +268,7 @@ TEST(FileFilterTest, TranslatesNamePatternPairs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter);
-    EXPECT_EQ(dialogkit::toNameFilters(c.filter), c.expected);
+    EXPECT_EQ(visagefind::toNameFilters(c.filter), c.expected);
   }
 }
 
@@ -289,13 +278,11 @@ TEST_F(DialogTest, OpenShowsThePictureStretchedOverTheWholeFrame) {
   runModal(dialog, [&] {
     open(dialog, path);
     ASSERT_EQ(chooser_.requests.size(), 1u);
-    const dialogkit::FileDialogRequest& request = chooser_.requests[0];
-    EXPECT_TRUE(request.open);
+    const visagefind::OpenRequest& request = chooser_.requests[0];
     EXPECT_EQ(request.flags, 6u);
     EXPECT_EQ(request.filter, visagefind::kOpenFilter);
-    EXPECT_EQ(request.defaultExtension, "");
-    EXPECT_EQ(request.fileName, "");
-    EXPECT_EQ(request.owner, dialog.widget());
+    EXPECT_EQ(request.nameFilters, visagefind::toNameFilters(visagefind::kOpenFilter));
+    EXPECT_EQ(request.owner, &dialog);
 
     EXPECT_TRUE(testkit::sameImage(quadrantPicture(), dialog.picture()));
     const QImage shot = render(dialog);
@@ -392,13 +379,14 @@ TEST_F(DialogTest, UnreadableFileLeavesNoPictureAndSaysSo) {
   std::ofstream(text) << "this is not a picture\n";
   CVisageFindDlg dialog;
   runModal(dialog, [&] {
-    const QRgb background = dialog.widget()->palette().window().color().rgb();
+    const QRgb background = dialog.palette().window().color().rgb();
     expectEmptyFrame(render(dialog), frameOf(dialog), background);
     open(dialog, picture);
     open(dialog, text);
     EXPECT_TRUE(dialog.picture().empty());
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].text, "선택한 파일을 이미지로 읽을 수 없습니다.");
+    EXPECT_EQ(boxes_.shown[0].icon, QMessageBox::Warning);
     expectEmptyFrame(render(dialog), frameOf(dialog), background);
   });
 }
@@ -446,9 +434,9 @@ TEST_F(DialogTest, HostileFilesNeverBringTheDialogDown) {
     boxes_.shown.clear();
     CVisageFindDlg dialog;
     runModal(dialog, [&] {
-      const QRgb background = dialog.widget()->palette().window().color().rgb();
+      const QRgb background = dialog.palette().window().color().rgb();
       open(dialog, c.path);
-      ASSERT_TRUE(dialog.widget()->isVisible());
+      ASSERT_TRUE(dialog.isVisible());
       const QImage shot = render(dialog);
       const QRect f = frameOf(dialog);
       if (c.shown.empty()) {
@@ -486,32 +474,75 @@ class StartUpTest : public DialogTest {
   fs::path home_;
 };
 
-TEST_F(StartUpTest, MissingCascadeIsReportedAndEndsTheProgram) {
-  EXPECT_FALSE(theApp.InitInstance());
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, "haarcascade_frontalface_alt2.xml 파일을 로드할 수 없습니다.");
-  EXPECT_EQ(boxes_.shown[0].caption, theApp.appTitle());
-  EXPECT_EQ(boxes_.shown[0].type, dialogkit::kMbOk);
-  EXPECT_TRUE(chooser_.requests.empty());
-  EXPECT_EQ(theApp.registryKey(), "로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
-  EXPECT_EQ(theApp.mainWindow(), nullptr);
+// The real cascade with the first node's feature index replaced.
+std::string plantedCascade(const fs::path& realCascade) {
+  std::ifstream in(realCascade);
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string first = "<internalNodes>\n            0 1 0 ";
+  const auto at = xml.find(first);
+  if (at != std::string::npos) xml.replace(at, first.size(), "<internalNodes>\n            0 1 99999999 ");
+  return xml;
+}
+
+// A cascade the program cannot use, in the folder it starts in: the box,
+// the places looked on standard error, and the program ends.
+TEST_F(StartUpTest, UnusableCascadeIsReportedAndEndsTheProgram) {
+  struct Case {
+    const char* what;
+    std::string content;
+    const char* reason;  // on standard error after the cascade's path
+  };
+  const Case cases[] = {
+      {"not a cascade", "no cascade here\n", "캐스케이드 파일로 읽을 수 없습니다"},
+      {"a feature index far outside the list", plantedCascade(home_ / visagefind::kFaceCascadeFile),
+       "특징 번호 99999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.shown.clear();
+    std::ofstream(visagefind::kFaceCascadeFile) << c.content;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(theApp.InitInstance());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, "haarcascade_frontalface_alt2.xml 파일을 로드할 수 없습니다.");
+    EXPECT_EQ(boxes_.shown[0].caption, theApp.appTitle());
+    EXPECT_EQ(boxes_.shown[0].icon, QMessageBox::NoIcon);
+    const std::string place = (fs::path(dir_.path()) / visagefind::kFaceCascadeFile).string();
+    EXPECT_EQ(err.find(theApp.appTitle() + ": haarcascade_frontalface_alt2.xml 파일을 로드할 수 없습니다. 찾아본 곳:\n"),
+              0u)
+        << err;
+    EXPECT_NE(err.find(place + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_TRUE(chooser_.requests.empty());
+    EXPECT_EQ(theApp.registryKey(), "로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  }
 }
 
 TEST_F(StartUpTest, WithTheCascadeTheDialogRunsUntilItEnds) {
-  fs::copy_file(home_ / visagefind::kFaceCascadeFile, visagefind::kFaceCascadeFile);
-  bool sawDialog = false;
-  QTimer::singleShot(0, [&] {
-    dialogkit::Dialog* main = theApp.mainWindow();
-    ASSERT_NE(main, nullptr);
-    auto* dialog = dynamic_cast<CVisageFindDlg*>(main);
-    ASSERT_NE(dialog, nullptr);
-    sawDialog = dialog->widget()->isVisible() && dialog->hasCascade();
-    QTest::keyClick(dialog->widget(), Qt::Key_Escape);
-  });
-  EXPECT_FALSE(theApp.InitInstance());
-  EXPECT_TRUE(sawDialog);
-  EXPECT_TRUE(boxes_.shown.empty());
-  EXPECT_EQ(theApp.mainWindow(), nullptr);
+  struct Case {
+    const char* what;
+    bool copyHere;  // else the data folder's
+  };
+  for (const Case& c : {Case{"in the working folder", true}, Case{"in the library's data folder", false}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove(visagefind::kFaceCascadeFile);
+    if (c.copyHere) fs::copy_file(home_ / visagefind::kFaceCascadeFile, visagefind::kFaceCascadeFile);
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = dynamic_cast<CVisageFindDlg*>(theApp.m_pMainWnd);
+      ASSERT_NE(dialog, nullptr);
+      sawDialog = dialog->isVisible() && dialog->hasCascade();
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  }
 }
 
 // ---------------------------------------------------------------- system menu and About box
@@ -521,15 +552,13 @@ void checkAndCloseAboutBox(bool* seen) {
   auto* about = dynamic_cast<QDialog*>(QApplication::activeModalWidget());
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(about->windowTitle(), QStringLiteral("VisageFind 정보"));
-  const dialogkit::BaseUnits units = dialogkit::baseUnitsOf(about->font());
-  const Rect client = dialogkit::dialogUnitsToPixels(units, 0, 0, 235, 55);
-  EXPECT_EQ(about->size(), QSize(client.width(), client.height()));
+  const BaseUnits units = visagefind::baseUnitsOf(about->font());
+  EXPECT_EQ(about->size(), visagefind::dialogUnitsToPixels(units, {0, 0, 235, 55}).size());
   std::vector<QRect> expected;
-  for (const auto& [x, y, cx, cy] : {std::array<int, 4>{11, 17, 20, 20}, {40, 10, 119, 8}, {178, 7, 50, 16}}) {
-    const Rect r = dialogkit::dialogUnitsToPixels(units, x, y, cx, cy);
-    expected.emplace_back(r.left, r.top, r.width(), r.height());
+  for (const QRect& r : {QRect(11, 17, 20, 20), QRect(40, 10, 119, 8), QRect(178, 7, 50, 16)}) {
+    expected.push_back(visagefind::dialogUnitsToPixels(units, r));
   }
-  expected[0].setSize(QSize(32, 32));  // an icon static takes its icon's size
+  expected[0].setSize(QSize(32, 32));  // an icon control takes its icon's size
   std::vector<QRect> actual;
   for (QWidget* child : about->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     if (!child->isWindow()) actual.push_back(child->geometry());
@@ -565,7 +594,7 @@ TEST_F(DialogTest, AboutBoxOpensFromTheSystemMenuItem) {
     EXPECT_TRUE(seen);
     menu->close();
     // Back in the main dialog, which is still running.
-    EXPECT_EQ(QApplication::activeModalWidget(), dialog.widget());
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
   });
 }
 
@@ -576,10 +605,10 @@ TEST_F(DialogTest, RightClickOnTheBackgroundOpensTheSystemMenuButNotOnAButton) {
     bool opens;
   };
   const Case cases[] = {
-      {"dialog background", [](CVisageFindDlg& d) { return static_cast<QWidget*>(d.widget()); }, true},
-      {"picture frame", [](CVisageFindDlg& d) { return d.GetDlgItem(IDC_FRAME)->widget(); }, true},
-      {"Open button", [](CVisageFindDlg& d) { return d.GetDlgItem(IDC_OPEN)->widget(); }, false},
-      {"OK button", [](CVisageFindDlg& d) { return d.GetDlgItem(1)->widget(); }, false},
+      {"dialog background", [](CVisageFindDlg& d) { return static_cast<QWidget*>(&d); }, true},
+      {"picture frame", [](CVisageFindDlg& d) { return d.GetDlgItem(IDC_FRAME); }, true},
+      {"Open button", [](CVisageFindDlg& d) { return d.GetDlgItem(IDC_OPEN); }, false},
+      {"OK button", [](CVisageFindDlg& d) { return d.GetDlgItem(1); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -596,48 +625,22 @@ TEST_F(DialogTest, RightClickOnTheBackgroundOpensTheSystemMenuButNotOnAButton) {
   }
 }
 
-// The program's resources with the About item's text emptied.
-const dialogkit::ResourceModule& resourcesWithoutAboutText() {
-  static const dialogkit::ResourceModule module = [] {
-    dialogkit::ResourceModule m = visagefind::visageFindResources();
-    m.strings[IDS_ABOUTBOX] = "";
-    return m;
-  }();
-  return module;
-}
-
-TEST_F(DialogTest, EmptyAboutTextAddsNoSystemMenuItem) {
-  dialogkit::setResourceProvider(&resourcesWithoutAboutText);
-  const std::string path = writePicture("quadrants.png", quadrantPicture());
-  CVisageFindDlg dialog;
-  runModal(dialog, [&] {
-    ASSERT_NE(dialog.GetSystemMenu(false), nullptr);
-    EXPECT_EQ(dialog.GetSystemMenu(false)->GetMenuItemCount(), 0);
-    rightClick(dialog.widget(), QPoint(2, 2));
-    EXPECT_EQ(openPopup(), nullptr);
-    // Everything else works.
-    open(dialog, path);
-    EXPECT_TRUE(testkit::sameImage(quadrantPicture(), dialog.picture()));
-  });
-  dialogkit::setResourceProvider(&visagefind::visageFindResources);
-}
-
 TEST_F(DialogTest, OnlyTheAboutCommandOpensTheAboutBox) {
   struct Case {
     unsigned command;
     bool opens;
   };
   // The low four bits of a system command are the system's own.
-  const Case cases[] = {{IDM_ABOUTBOX, true}, {IDM_ABOUTBOX | 0xF, true}, {0x20, false}, {dialogkit::kScRestore, false}};
+  const Case cases[] = {{IDM_ABOUTBOX, true}, {IDM_ABOUTBOX | 0xF, true}, {0x20, false}, {0xF120, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     CVisageFindDlg dialog;
     runModal(dialog, [&] {
       bool seen = false;
       QTimer::singleShot(0, [&] {
-        if (QApplication::activeModalWidget() != dialog.widget()) checkAndCloseAboutBox(&seen);
+        if (QApplication::activeModalWidget() != &dialog) checkAndCloseAboutBox(&seen);
       });
-      dialog.SendMessage(dialogkit::Msg::SysCommand, c.command);
+      dialog.OnSysCommand(c.command);
       QApplication::processEvents();
       EXPECT_EQ(seen, c.opens);
     });
@@ -660,12 +663,12 @@ TEST_F(DialogTest, OnlyTheAboutCommandOpensTheAboutBox) {
     runModal(dialog, [&] {
       bool seen = false;
       QTimer::singleShot(0, [&] {
-        if (QApplication::activeModalWidget() != dialog.widget()) checkAndCloseAboutBox(&seen);
+        if (QApplication::activeModalWidget() != &dialog) checkAndCloseAboutBox(&seen);
       });
       o.act(dialog);
       QApplication::processEvents();
       EXPECT_FALSE(seen);
-      EXPECT_EQ(QApplication::activeModalWidget(), dialog.widget());
+      EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
       EXPECT_EQ(openPopup(), nullptr);
     });
   }
@@ -685,27 +688,28 @@ TEST_F(DialogTest, AboutBoxOpensCentredOverTheDialogAndOnTheScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     CVisageFindDlg dialog;
-    theApp.setMainWindow(&dialog);  // as the program runs it
+    theApp.m_pMainWnd = &dialog;  // as the program runs it
     runModal(dialog, [&] {
-      dialog.widget()->move(c.dialogAt);
-      const QRect dialogFrame = dialog.widget()->frameGeometry();
+      dialog.move(c.dialogAt);
+      const QRect dialogFrame = dialog.frameGeometry();
       QRect aboutFrame;
       const QWidget* aboutOwner = nullptr;
       QTimer::singleShot(0, [&] {
         QWidget* about = QApplication::activeModalWidget();
-        ASSERT_NE(about, dialog.widget()) << "no About box";
+        ASSERT_NE(about, &dialog) << "no About box";
         aboutFrame = about->frameGeometry();
         aboutOwner = about->parentWidget();
         about->close();
       });
-      dialog.SendMessage(dialogkit::Msg::SysCommand, IDM_ABOUTBOX);
-      EXPECT_EQ(aboutOwner, dialog.widget()) << "the About box does not belong to the dialog";
+      dialog.OnSysCommand(IDM_ABOUTBOX);
+      EXPECT_EQ(aboutOwner, &dialog) << "the About box does not belong to the dialog";
       EXPECT_TRUE(screen.contains(aboutFrame));
       if (c.centred) {
         const QPoint offset = aboutFrame.center() - dialogFrame.center();
         EXPECT_LE(offset.manhattanLength(), 1) << offset.x() << "," << offset.y();
       }
     });
+    theApp.m_pMainWnd = nullptr;
   }
 }
 
@@ -732,14 +736,15 @@ QStringList labelTexts(const QWidget* box) {
   return sorted(texts);
 }
 
-TEST_F(DialogTest, ToolkitDialogsSpeakKorean) {
-  ASSERT_TRUE(dialogkit::installToolkitTranslation()) << "Qt's Korean translation (qttranslations5-l10n) is missing";
+// The toolkit's own file dialog and message box, not the scripted ones,
+// started in a folder of its own: Korean texts, and the file dialog opens
+// in the folder the program was started in.
+TEST_F(StartUpTest, ToolkitDialogsSpeakKoreanAndOpenWhereTheProgramStarted) {
+  ASSERT_TRUE(visagefind::installToolkitTranslation()) << "Qt's Korean translation (qttranslations5-l10n) is missing";
   CVisageFindDlg dialog;
   runModal(dialog, [&] {
-    // The toolkit's own file dialog and message box from here on, not the
-    // scripted ones.
-    dialogkit::setFileChooser(nullptr);
-    dialogkit::setMessageBoxPresenter(nullptr);
+    theApp.m_fileChooser = &visagefind::toolkitFileChooser();
+    theApp.m_messageBoxes = &visagefind::toolkitMessageBoxes();
     bool sawFiles = false;
     QTimer::singleShot(0, [&] {
       auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -749,6 +754,8 @@ TEST_F(DialogTest, ToolkitDialogsSpeakKorean) {
       EXPECT_EQ(buttonTexts(files), sorted({QStringLiteral("열기(&O)"), QStringLiteral("취소")}));
       EXPECT_EQ(labelTexts(files), sorted({QStringLiteral("다음에서 찾기:"), QStringLiteral("파일 이름(&N):"),
                                            QStringLiteral("파일 형식:")}));
+      EXPECT_EQ(files->directory().canonicalPath(), QDir(QString::fromStdString(dir_.path())).canonicalPath());
+      EXPECT_EQ(files->nameFilters(), visagefind::toNameFilters(visagefind::kOpenFilter));
       files->reject();
     });
     QTest::mouseClick(buttonOf(dialog, IDC_OPEN), Qt::LeftButton);
@@ -765,7 +772,7 @@ TEST_F(DialogTest, ToolkitDialogsSpeakKorean) {
       ASSERT_FALSE(box->buttons().isEmpty());
       box->buttons().front()->click();
     });
-    dialogkit::AppMessageBox(visagefind::kUnreadablePictureMessage, dialogkit::kMbOk);
+    theApp.MessageBox(visagefind::kUnreadablePictureMessage);
     EXPECT_TRUE(sawBox);
   });
   // The toolkit's standard buttons, which any of its boxes may show.
@@ -781,116 +788,68 @@ TEST_F(DialogTest, ToolkitDialogsSpeakKorean) {
 
 // ---------------------------------------------------------------- icon and resources
 
-TEST_F(DialogTest, IconGroupHasNineImagesInThreeSizesAndDepths) {
-  const dialogkit::IconHandle icon = dialogkit::LoadIcon(IDR_MAINFRAME);
-  ASSERT_NE(icon, nullptr);
-  ASSERT_EQ(icon->images.size(), 9u);
+TEST(IconTest, DrawnAtTheThreeSizesShownWithoutHalfTransparentPixels) {
   for (int size : {48, 32, 16}) {
-    for (int bits : {4, 8, 24}) {
-      SCOPED_TRACE(::testing::Message() << size << " px, " << bits << " bits");
-      const auto it = std::find_if(icon->images.begin(), icon->images.end(), [&](const dialogkit::IconImage& i) {
-        return i.size == size && i.bitsPerPixel == bits;
-      });
-      ASSERT_NE(it, icon->images.end());
-      EXPECT_EQ(it->colour.size(), QSize(size, size));
-      EXPECT_EQ(it->mask.size(), QSize(size, size));
-      EXPECT_EQ(it->mask.format(), QImage::Format_Mono);
-      if (bits == 24) {
-        EXPECT_EQ(it->colour.format(), QImage::Format_RGB888);
-      } else {
-        EXPECT_EQ(it->colour.format(), QImage::Format_Indexed8);
-        EXPECT_EQ(it->colour.colorCount(), 1 << bits);
+    SCOPED_TRACE(::testing::Message() << size << " px");
+    const QImage image = visagefind::iconImage(size);
+    ASSERT_EQ(image.size(), QSize(size, size));
+    bool blue = false, clear = false;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const QRgb px = image.pixel(x, y);
+        EXPECT_TRUE(qAlpha(px) == 255 || px == 0u) << x << "," << y;
+        blue = blue || px == qRgb(0, 0, 255);  // the ring
+        clear = clear || px == 0u;             // the tile's rounded corners
       }
-      // Drawn, not blank: the blue ring is there.
-      const QImage composed = it->composed();
-      bool blue = false;
-      for (int y = 0; y < size && !blue; ++y) {
-        for (int x = 0; x < size && !blue; ++x) blue = composed.pixel(x, y) == qRgb(0, 0, 255);
-      }
-      EXPECT_TRUE(blue);
     }
+    EXPECT_TRUE(blue);
+    EXPECT_TRUE(clear);
   }
+  EXPECT_EQ(visagefind::applicationIcon().availableSizes(), (QList<QSize>{{48, 48}, {32, 32}, {16, 16}}));
 }
 
-TEST_F(DialogTest, DialogCarriesTheApplicationIcon) {
+TEST_F(DialogTest, DialogCarriesTheApplicationIconAndShowsItMinimised) {
   CVisageFindDlg dialog;
   runModal(dialog, [&] {
-    const dialogkit::IconHandle icon = dialogkit::LoadIcon(IDR_MAINFRAME);
-    EXPECT_EQ(dialog.GetIcon(true), icon);
-    EXPECT_EQ(dialog.GetIcon(false), icon);
-    EXPECT_FALSE(dialog.widget()->windowIcon().isNull());
-    EXPECT_EQ(reinterpret_cast<dialogkit::IconHandle>(dialog.SendMessage(dialogkit::Msg::QueryDragIcon)), icon);
+    EXPECT_EQ(dialog.windowIcon().availableSizes(), visagefind::applicationIcon().availableSizes());
 
     // Minimised, the client area shows the icon centred.
-    dialog.widget()->setWindowState(Qt::WindowMinimized);
-    ASSERT_TRUE(dialog.IsIconic());
+    dialog.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(dialog.isMinimized());
     const QImage shot = render(dialog);
-    const QImage expected = icon->best(32)->composed();
+    const QImage expected = visagefind::iconImage(32);
     const int x0 = (shot.width() - 32 + 1) / 2, y0 = (shot.height() - 32 + 1) / 2;
     int differing = 0;
     for (int y = 0; y < 32; ++y) {
       for (int x = 0; x < 32; ++x) {
         const QRgb want = expected.pixel(x, y);
-        if (qAlpha(want) == 255 && shot.pixel(x0 + x, y0 + y) != (want | 0xFF000000u)) ++differing;
+        if (qAlpha(want) == 255 && shot.pixel(x0 + x, y0 + y) != want) ++differing;
       }
     }
     EXPECT_EQ(differing, 0);
-    dialog.widget()->setWindowState(Qt::WindowNoState);
+    dialog.setWindowState(Qt::WindowNoState);
   });
 }
 
-TEST(ResourcesTest, CarryTheTextsStylesAndVersion) {
-  const dialogkit::ResourceModule& r = visagefind::visageFindResources();
-  EXPECT_EQ(r.language, 0x0412);
-  EXPECT_EQ(dialogkit::LoadString(IDS_ABOUTBOX), "VisageFind 정보(&A)...");
-  const dialogkit::DialogTemplate& main = r.dialogs.at(IDD_VISAGEFIND_DIALOG);
-  EXPECT_EQ(main.style, 0x90C800C0u);
-  EXPECT_EQ(main.exStyle, dialogkit::style::kExAppWindow);
-  EXPECT_EQ(main.fontName, "MS 셸 대화 상자");
-  const dialogkit::DialogTemplate& about = r.dialogs.at(IDD_ABOUTBOX);
-  EXPECT_EQ(about.style, 0x80C800C8u);
-  EXPECT_EQ(about.fontName, "MS 셸 대화 상자");
-  EXPECT_EQ(dialogkit::substituteFont(main.fontName), "NanumGothic");
-  // Control styles as written in the templates.
-  const std::vector<std::pair<int, std::uint32_t>> mainStyles = {{1, 0x10001u}, {2, 0x10000u}, {IDC_OPEN, 0x10000u},
-                                                                 {IDC_FRAME, 0x7u}};
-  for (std::size_t i = 0; i < mainStyles.size(); ++i) {
-    EXPECT_EQ(main.controls[i].id, mainStyles[i].first);
-    EXPECT_EQ(main.controls[i].style, mainStyles[i].second);
-  }
-  EXPECT_EQ(about.controls[0].style, 0x3u);
-  EXPECT_EQ(about.controls[1].style, 0x20080u);
-  EXPECT_EQ(about.controls[2].style, 0x30001u);
-  const dialogkit::VersionInfo& v = r.version;
+TEST(ResourcesTest, CarryTheTextsAndVersion) {
+  EXPECT_STREQ(visagefind::LoadString(IDS_ABOUTBOX), "VisageFind 정보(&A)...");
+  EXPECT_STREQ(visagefind::LoadString(999), "");
+  EXPECT_STREQ(visagefind::kMainDialog.caption, "VisageFind");
+  EXPECT_STREQ(visagefind::kAboutDialog.caption, "VisageFind 정보");
+  const visagefind::VersionResource& v = visagefind::kVersion;
   EXPECT_EQ(v.fileVersion, (std::array<int, 4>{1, 0, 0, 1}));
   EXPECT_EQ(v.productVersion, (std::array<int, 4>{1, 0, 0, 1}));
   EXPECT_EQ(v.language, 0x0412);
   EXPECT_EQ(v.codePage, 949);
-  EXPECT_EQ(v.value("InternalName"), "VisageFind.exe");
-  EXPECT_EQ(v.value("OriginalFilename"), "VisageFind.exe");
-  EXPECT_EQ(v.value("FileVersion"), "1.0.0.1");
-}
-
-// ---------------------------------------------------------------- picture drawing
-
-TEST(StretchedPictureTest, CopiesAsThreeChannels) {
-  struct Case {
-    const char* name;
-    cv::Mat picture;
-    cv::Vec3b expected;
+  const auto value = [&](const std::string& name) {
+    for (const auto& [key, text] : v.strings) {
+      if (name == key) return std::string(text);
+    }
+    return std::string();
   };
-  const Case cases[] = {
-      {"grey", cv::Mat(4, 6, CV_8UC1, cv::Scalar(90)), {90, 90, 90}},
-      {"colour", cv::Mat(4, 6, CV_8UC3, cv::Scalar(10, 20, 30)), {10, 20, 30}},
-      {"with alpha", cv::Mat(4, 6, CV_8UC4, cv::Scalar(10, 20, 30, 0)), {10, 20, 30}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    dialogkit::StretchedPicture picture;
-    ASSERT_TRUE(picture.CopyOf(c.picture, 1));
-    ASSERT_EQ(picture.copy().type(), CV_8UC3);
-    EXPECT_EQ(picture.copy().at<cv::Vec3b>(3, 5), c.expected);
-  }
+  EXPECT_EQ(value("InternalName"), "VisageFind.exe");
+  EXPECT_EQ(value("OriginalFilename"), "VisageFind.exe");
+  EXPECT_EQ(value("FileVersion"), "1.0.0.1");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// Which display a run asks for, and why a window could not be opened there.
-#include "dialogkit/display_check.hpp"
+// Which display a run asks for, and why a window could not be opened there
+// (the shared check, in VisageFind's words).
+#include "suite/display_check.hpp"
+#include "visagefind/visagefind_app.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,7 @@
 
 namespace {
 
-using dialogkit::DisplayRequest;
+using suite::DisplayRequest;
 
 // Sets or clears one environment variable for a test, and puts it back.
 class ScopedVariable {
@@ -68,7 +70,7 @@ TEST(DisplayRequestTest, CommandLineOverEnvironmentOverTheDefault) {
     std::vector<char*> argv;
     for (std::string& a : store) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const DisplayRequest request = dialogkit::displayRequestOf(static_cast<int>(store.size()), argv.data());
+    const DisplayRequest request = suite::displayRequestOf(static_cast<int>(store.size()), argv.data());
     EXPECT_EQ(request.platform, c.platform);
     EXPECT_EQ(request.display, c.display);
   }
@@ -92,14 +94,15 @@ TEST(DisplayProblemTest, OnlyAnXDisplayThatIsMissingOrUnreachableIsAProblem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(dialogkit::displayProblem(c.request), c.problem);
+    EXPECT_EQ(visagefind::displayProblemText(suite::checkDisplay(c.request), c.request), c.problem);
   }
 }
 
 TEST(DisplayProblemTest, ReachableDisplayIsNone) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb.sh)";
-  EXPECT_EQ(dialogkit::displayProblem({"xcb", std::string(display)}), "");
+  EXPECT_EQ(suite::checkDisplay({"xcb", std::string(display)}), suite::DisplayFault::None);
+  EXPECT_EQ(suite::checkDisplay(suite::displayRequestOf()), suite::DisplayFault::None);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace visagefind {
@@ -106,36 +107,111 @@ class CascadeFileTest : public ::testing::Test {
   fs::path home_;
 };
 
-TEST_F(CascadeFileTest, LoadsOnlyAReadableCascadeFromTheWorkingFolder) {
-  enum class File { Missing, Written, Directory, RealCascade };
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The text with its first `from` replaced by `to`; the test fails when the
+// text has no `from`.
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The folder decides that has anything under the cascade's name; only a
+// sound cascade there loads.
+TEST_F(CascadeFileTest, LoadsOnlyASoundCascadeFromTheWorkingFolder) {
+  enum class File { Missing, Written, Directory, Pipe };
   struct Case {
     const char* what;
     File file;
-    const char* content;  // for File::Written
-    bool loads;
+    std::string content;  // for File::Written
+    const char* problem;  // what the place's line says; "" when it loads
   };
+  const std::string real = fileText(home_ / kFaceCascadeFile);
+  const std::string firstNode = "<internalNodes>\n            0 1 0 ";
+  const std::string firstRect = "<features>\n    <_>\n      <rects>\n        <_>\n          2 7 16 4 -1.";
   const Case cases[] = {
-      {"missing", File::Missing, "", false},
-      {"empty file", File::Written, "", false},
-      {"not xml", File::Written, "no cascade here\n", false},
-      {"other xml", File::Written, "<?xml version=\"1.0\"?>\n<opencv_storage>\n<n>1</n>\n</opencv_storage>\n", false},
-      {"a folder of that name", File::Directory, "", false},
-      {"the cascade", File::RealCascade, "", true},
+      {"the cascade", File::Written, real, ""},
+      {"empty file", File::Written, "", "캐스케이드 파일로 읽을 수 없습니다"},
+      {"not xml", File::Written, "no cascade here\n", "캐스케이드 파일로 읽을 수 없습니다"},
+      {"other xml", File::Written, "<?xml version=\"1.0\"?>\n<opencv_storage>\n<n>1</n>\n</opencv_storage>\n",
+       "캐스케이드 파일로 읽을 수 없습니다"},
+      {"cut short", File::Written, real.substr(0, real.size() / 3), "캐스케이드 파일로 읽을 수 없습니다"},
+      {"a folder of that name", File::Directory, "", "일반 파일이 아닙니다"},
+      {"a named pipe of that name (never opened)", File::Pipe, "", "일반 파일이 아닙니다"},
+      // Planted faults the library's loader and detector do not check.
+      {"feature index past the list", File::Written, replacedOnce(real, firstNode, "<internalNodes>\n            0 1 99999999 "),
+       "특징 번호 99999999"},
+      {"negative feature index", File::Written, replacedOnce(real, firstNode, "<internalNodes>\n            0 1 -5 "),
+       "특징 번호 -5"},
+      {"child node outside the tree", File::Written, replacedOnce(real, firstNode, "<internalNodes>\n            0 7 0 "),
+       "자식 번호 7"},
+      {"leaf outside the tree", File::Written, replacedOnce(real, firstNode, "<internalNodes>\n            -9 1 0 "),
+       "자식 번호 -9"},
+      {"rectangle outside the window", File::Written,
+       replacedOnce(real, firstRect, "<features><_><rects><_>2 7 19 4 -1."), "사각형 0이 검출 창 밖에"},
+      {"four rectangles in a feature", File::Written,
+       replacedOnce(real, firstRect, "<features><_><rects><_>0 0 1 1 1.</_><_>0 0 1 1 1.</_><_>0 0 1 1 1.</_><_>2 7 16 4 -1."),
+       "사각형 수가 1-3이 아닙니다"},
+      {"no detection window", File::Written, replacedOnce(real, "<width>20</width>", "<width>0</width>"),
+       "검출 창의 크기"},
+      {"not a Haar cascade", File::Written, replacedOnce(real, "<featureType>HAAR", "<featureType>LBP"),
+       "featureType이 HAAR가 아닙니다"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(kFaceCascadeFile);
     if (c.file == File::Directory) fs::create_directory(kFaceCascadeFile);
-    if (c.file == File::RealCascade) fs::copy_file(home_ / kFaceCascadeFile, kFaceCascadeFile);
+    if (c.file == File::Pipe) {
+      ASSERT_EQ(mkfifo(kFaceCascadeFile, 0600), 0);
+    }
     if (c.file == File::Written) std::ofstream(kFaceCascadeFile) << c.content;
-    EXPECT_EQ(LoadFaceCascade() != nullptr, c.loads);
+    // A data folder with the real cascade: it is never reached.
+    std::vector<std::string> looked;
+    const auto cascade = loadFaceCascadeFrom({"", home_.string()}, &looked);
+    EXPECT_EQ(cascade != nullptr, *c.problem == '\0');
+    ASSERT_EQ(looked.size(), 1u);
+    const std::string place = (fs::path(dir_.path()) / kFaceCascadeFile).string();
+    if (*c.problem == '\0') {
+      EXPECT_EQ(looked[0], place);
+    } else {
+      EXPECT_EQ(looked[0].rfind(place + ": ", 0), 0u) << looked[0];
+      EXPECT_NE(looked[0].find(c.problem), std::string::npos) << looked[0];
+    }
   }
 }
 
-TEST_F(CascadeFileTest, IgnoresACascadeOutsideTheWorkingFolder) {
-  // The bin folder has one, but the working folder is now elsewhere.
-  ASSERT_TRUE(fs::exists(home_ / kFaceCascadeFile));
-  EXPECT_EQ(LoadFaceCascade(), nullptr);
+TEST_F(CascadeFileTest, LooksInTheDataFolderWhenTheWorkingFolderHasNone) {
+  testkit::TempDir empty;
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders;
+    bool loads;
+    std::vector<std::string> looked;
+  };
+  const std::string here = (fs::path(dir_.path()) / kFaceCascadeFile).string();
+  const std::string data = (home_ / kFaceCascadeFile).string();
+  const std::string nowhere = (fs::path(empty.path()) / kFaceCascadeFile).string();
+  const Case cases[] = {
+      {"found in the second folder", {"", home_.string()}, true, {here + ": 파일이 없습니다", data}},
+      {"found nowhere", {"", empty.path()}, false, {here + ": 파일이 없습니다", nowhere + ": 파일이 없습니다"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> looked;
+    EXPECT_EQ(loadFaceCascadeFrom(c.folders, &looked) != nullptr, c.loads);
+    EXPECT_EQ(looked, c.looked);
+  }
+  // The program's own search: the working folder, then the library's data
+  // folder, which has it on any machine that builds the suite.
+  ASSERT_EQ(cascadeFolders().size(), 2u);
+  EXPECT_EQ(cascadeFolders()[0], "");
+  EXPECT_TRUE(fs::exists(fs::path(cascadeFolders()[1]) / kFaceCascadeFile));
+  EXPECT_NE(LoadFaceCascade(), nullptr);
 }
 
 // ---------------------------------------------------------------- pictures without faces

@@ -2,15 +2,19 @@
 // command), driven with xdotool; where placement matters, with a real window
 // manager (openbox) whose geometry wmctrl reads.
 #include "testkit/program_run.hpp"
+#include "testkit/sample_photo.hpp"
 #include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <cstdlib>
+#include <optional>
+#include <ostream>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,10 +40,19 @@ std::string binFolder() { return fs::path(testkit::programPath("VisageFind")).pa
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-TEST(VisageFindWindowTest, StartsWithTheCascadeInItsFolderAndShowsTheDialog) {
+bool succeeds(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Started in the build's bin folder (a copy of the cascade there) or in an
+// empty folder (the library's data folder has it), the program shows its
+// dialog and ends on Escape.
+class StartFolderTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StartFolderTest, FindsTheCascadeAndShowsTheDialog) {
   if (!testkit::haveDisplay()) GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb.sh)";
-  ASSERT_TRUE(fs::exists(fs::path(binFolder()) / "haarcascade_frontalface_alt2.xml"));
-  testkit::ProgramRun run(testkit::programPath("VisageFind"), {}, binFolder());
+  testkit::TempDir elsewhere;
+  const std::string folder = GetParam() ? binFolder() : elsewhere.path();
+  ASSERT_EQ(fs::exists(fs::path(folder) / "haarcascade_frontalface_alt2.xml"), GetParam());
+  testkit::ProgramRun run(testkit::programPath("VisageFind"), {}, folder);
   const std::string id = run.waitForWindow("VisageFind");
   ASSERT_FALSE(id.empty()) << "no window titled VisageFind; output:\n" << run.output();
   EXPECT_GE(windowHeight(id), kDialogHeightAtLeast) << "the window is not the main dialog";
@@ -49,29 +62,70 @@ TEST(VisageFindWindowTest, StartsWithTheCascadeInItsFolderAndShowsTheDialog) {
   const testkit::ProgramResult result = run.wait(20);
   EXPECT_TRUE(result.exited) << "still running after Escape; output:\n" << result.output;
   EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output.find("찾아본 곳"), std::string::npos) << result.output;
 }
 
-class MissingCascadeTest : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Folders, StartFolderTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "BinFolder" : "EmptyFolder"); });
+
+// What the program cannot use: a file that is no cascade in the folder it
+// starts in, or (where a private mount namespace can hide the library's
+// data folder) no cascade anywhere.
+struct MissingCase {
+  const char* name;
+  bool hideDataFolder;
+  const char* key;  // dismisses the box
+};
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
+class MissingCascadeTest : public ::testing::TestWithParam<MissingCase> {};
 
 TEST_P(MissingCascadeTest, MessageBoxAppearsAndTheProgramEndsWhenItIsDismissed) {
   if (!testkit::haveDisplay()) GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb.sh)";
-  testkit::TempDir elsewhere;  // no cascade here
-  testkit::ProgramRun run(testkit::programPath("VisageFind"), {}, elsewhere.path());
+  const MissingCase& c = GetParam();
+  testkit::TempDir elsewhere;
+  const std::string place = (fs::path(elsewhere.path()) / "haarcascade_frontalface_alt2.xml").string();
+  std::string program = testkit::programPath("VisageFind");
+  std::vector<std::string> args;
+  if (c.hideDataFolder) {
+    const char* data = "/usr/share/opencv4/haarcascades";
+    if (!succeeds(std::string("unshare -rm sh -c 'mount -t tmpfs none ") + data + "'")) {
+      GTEST_SKIP() << "no private mount namespace here to hide " << data;
+    }
+    args = {"-rm", "sh", "-c", std::string("mount -t tmpfs none ") + data + " && exec \"$0\"", program};
+    program = "/usr/bin/unshare";
+  } else {
+    std::ofstream(place) << "not a cascade\n";
+  }
+  testkit::ProgramRun run(program, args, elsewhere.path());
   const std::string id = run.waitForWindow("VisageFind");
   ASSERT_FALSE(id.empty()) << "no message box titled VisageFind; output:\n" << run.output();
   EXPECT_LT(windowHeight(id), kDialogHeightAtLeast) << "the main dialog came up instead of the message box";
   // The box waits for the user.
   pause(1000);
   ASSERT_TRUE(run.running()) << "ended before the box was dismissed; output:\n" << run.output();
-  ASSERT_TRUE(run.sendKey(id, GetParam()));
+  ASSERT_TRUE(run.sendKey(id, c.key));
   const testkit::ProgramResult result = run.wait(20);
   EXPECT_TRUE(result.exited) << "still running after the box was dismissed; output:\n" << result.output;
   EXPECT_EQ(result.status, 0);
+  // The places looked, on standard error.
+  EXPECT_NE(result.output.find("VisageFind: haarcascade_frontalface_alt2.xml 파일을 로드할 수 없습니다. 찾아본 곳:\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("VisageFind:   " + place + ": "), std::string::npos) << result.output;
+  if (c.hideDataFolder) {
+    EXPECT_NE(result.output.find("/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml: 파일이 없습니다"),
+              std::string::npos)
+        << result.output;
+  }
   EXPECT_EQ(result.output.find("Can't open file"), std::string::npos) << result.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, MissingCascadeTest, ::testing::Values("Return", "space"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cases, MissingCascadeTest,
+                         ::testing::Values(MissingCase{"NotACascadeReturn", false, "Return"},
+                                           MissingCase{"NotACascadeSpace", false, "space"},
+                                           MissingCase{"NowhereReturn", true, "Return"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- without a display
 
@@ -166,8 +220,6 @@ bool waitUntilGone(const std::string& id) {
   return false;
 }
 
-bool succeeds(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 // Moves the pointer to `x`,`y` inside the window and clicks `button` there.
 bool clickIn(const std::string& id, int x, int y, int button) {
   return succeeds("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click " +
@@ -221,6 +273,11 @@ TEST_F(DesktopTest, DialogsCarryTheirOwnTitlesTheAboutBoxIsCentredAndNothingIsWr
   EXPECT_EQ(shownTitle(dialog), "VisageFind");
   const std::optional<Geometry> dialogAt = managedGeometry(dialog);
   ASSERT_TRUE(dialogAt.has_value()) << "the window manager does not manage the dialog";
+  // A fixed size: the window manager allows no resizing or maximising.
+  const std::string actions = testkit::shellOutput("xprop -id " + dialog + " _NET_WM_ALLOWED_ACTIONS");
+  EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
+  EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
+  EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
 
   // The About box: a right click on the dialog's background, then the menu's item.
   ASSERT_TRUE(clickIn(dialog, 4, dialogAt->height - 4, 3));
@@ -259,6 +316,52 @@ TEST_F(DesktopTest, DialogsCarryTheirOwnTitlesTheAboutBoxIsCentredAndNothingIsWr
   EXPECT_TRUE(result.exited) << result.output;
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(filesUnder(user.path()), (std::vector<std::string>{"config", "home"}));
+}
+
+// The file dialog opens in the folder the program was started in, so a
+// picture's bare name there is enough; the photograph then fills the frame
+// with a blue ring round its face.
+TEST_F(DesktopTest, OpensAPictureByNameFromTheStartFolderAndCirclesItsFace) {
+  testkit::TempDir scratch, start;
+  const testkit::FetchedPhoto photo = testkit::fetchAstronaut(scratch.path());
+  ASSERT_TRUE(photo.error.empty()) << photo.error;
+  fs::copy_file(photo.path, fs::path(start.path()) / "astronaut.png");
+
+  testkit::ProgramRun visage(testkit::programPath("VisageFind"), {}, start.path());
+  const std::string dialog = visage.waitForWindow("VisageFind");
+  ASSERT_FALSE(dialog.empty()) << "no window titled VisageFind; output:\n" << visage.output();
+  pause(500);
+  const std::optional<Geometry> dialogAt = managedGeometry(dialog);
+  ASSERT_TRUE(dialogAt.has_value()) << "the window manager does not manage the dialog";
+  const int openX = dialogAt->width * (324 + 25) / 381, openY = dialogAt->height * (45 + 7) / 209;
+  ASSERT_TRUE(clickIn(dialog, openX, openY, 1));
+  const std::string files = visage.waitForWindow("열기", 10);
+  ASSERT_FALSE(files.empty()) << "no file dialog";
+  pause(500);
+  ASSERT_TRUE(succeeds("xdotool windowfocus --sync " + files + " type --delay 10 astronaut.png"));
+  ASSERT_TRUE(succeeds("xdotool key Return"));
+  ASSERT_TRUE(waitUntilGone(files)) << "the file dialog did not take the name";
+  pause(1500);  // detection, then the repaint
+
+  const std::string shot = start.file("shot.png");
+  ASSERT_TRUE(succeeds("import -window " + dialog + " " + shot));
+  const cv::Mat window = cv::imread(shot, cv::IMREAD_COLOR);
+  ASSERT_FALSE(window.empty());
+  // The frame: dialog units 7,7, 310 x 195 of 381 x 209.
+  const cv::Rect frame(window.cols * 8 / 381, window.rows * 8 / 209, window.cols * 308 / 381,
+                       window.rows * 193 / 209);
+  cv::Mat blue;
+  cv::inRange(window(frame), cv::Scalar(200, 0, 0), cv::Scalar(255, 60, 60), blue);
+  EXPECT_GT(cv::countNonZero(blue), 100) << "no blue ring in the frame (" << shot << ")";
+  // The rest of the frame is the photograph, not the empty dialog.
+  cv::Mat background;
+  cv::inRange(window(frame), cv::Scalar(230, 230, 230), cv::Scalar(245, 245, 245), background);
+  EXPECT_LT(cv::countNonZero(background), frame.area() / 4);
+
+  ASSERT_TRUE(visage.sendKey(dialog, "Escape"));
+  const testkit::ProgramResult result = visage.wait(20);
+  EXPECT_TRUE(result.exited) << result.output;
+  EXPECT_EQ(result.status, 0);
 }
 
 }  // namespace

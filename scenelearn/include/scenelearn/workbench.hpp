@@ -40,9 +40,15 @@ constexpr int kAutoPauseFrame = 50;
 // Key wait per loop iteration, milliseconds.
 constexpr int kKeyWaitMs = 10;
 
+// How the frame loop orders its stages. Overlapped (the program), the next
+// frame is read and segmented during the current frame's key wait; one after
+// the other, every stage waits for the one before. Both show the same
+// pictures and print the same lines for the same frames and keys.
+enum class StageOrder { kOverlapped, kOneAfterAnother };
+
 // `args` are the command-line arguments after the program name.
 int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& console,
-                 suite::SourceOpener& sources);
+                 suite::SourceOpener& sources, StageOrder order = StageOrder::kOverlapped);
 
 // The usage text, as the program prints it.
 const char* usageText();

@@ -47,10 +47,14 @@ class WorkbenchModels {
   // conversion, learning inside the window, finishing on the end frame,
   // segmentation from it on.
   void feed(const cv::Mat& frame, int number);
-  // Segments the frame last fed again with the average model's high factor
-  // `scaleHigh` and every codebook side (high and low, all channels) set to
-  // `side`. Only from the end frame on.
-  void resegment(const cv::Mat& frame, float scaleHigh, int side);
+  // For a sweep, from the end frame on: sets the average model's high
+  // factor (its bounds are derived here, once) and every codebook side (high
+  // and low, all channels) for segmentAgain().
+  void setSweepValue(float scaleHigh, int side);
+  // Converts and segments `frame`, one fed before, again with the values
+  // set: once the models segment they no longer change, so any frame fed
+  // since the end frame gives the masks it gave then with these values.
+  void segmentAgain(const cv::Mat& frame);
   bool segmenting() const { return segmenting_; }
   const scenelearn::WorkbenchSettings& settings() const { return path_.settings(); }
 

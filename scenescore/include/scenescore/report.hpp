@@ -29,30 +29,58 @@ struct SweepPoint {
 };
 struct SweepResult {
   std::string parameter;            // what the value is
+  std::string title;                // of the plot; empty: "F-measure against the swept value"
   std::vector<std::string> models;  // swept models
   std::vector<SweepPoint> points;   // in increasing value
+  // Models not swept, with their one F-measure each (MOG2, KNN, results).
+  std::vector<std::string> referenceModels;
+  std::vector<double> referenceFMeasures;
 };
 
-// The table (or CSV) of F-measure per value.
+// The decimals that show model `m`'s best F-measure apart from every other
+// value's that differs from it (at least 4, at most 17).
+int sweepDigits(const SweepResult& sweep, std::size_t m);
+
+// The table (or CSV) of F-measure per value; each model's column with its
+// sweepDigits. CSV: the references as columns of their own, the same value on
+// every line.
 std::string formatSweep(const SweepResult& sweep, bool csv);
-// "best for MODEL: VALUE (F-measure F)" per model; the lowest value wins a
-// tie; "n/a" when every F-measure is NaN.
+// "best for MODEL: VALUE (F-measure F)" per model, F with sweepDigits; the
+// lowest value wins a tie, and the values it ties with are named; "n/a" when
+// every F-measure is NaN.
 std::string formatSweepBest(const SweepResult& sweep);
 
-// A bar on one line of a terminal, redrawn in place; silent when the stream
-// is not a terminal.
+// A bar on one line of a terminal, redrawn in place and never wider than
+// the terminal (asked on every redraw, so a resized window is followed);
+// silent when the stream is not a terminal. One bar at a time is shown.
 class ProgressBar {
  public:
-  ProgressBar(std::FILE* stream, int total);
+  ProgressBar(std::FILE* stream, long long total);
   ~ProgressBar();
-  void update(int done);
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+  // `done` of the total; `note` goes after the counts (may be empty).
+  void update(long long done, const std::string& note = "");
   // Clears the line (also done by the destructor).
   void finish();
+  bool active() const { return active_; }
+
+  // Clears the bar being shown, if any; safe inside a signal handler.
+  static void clearFromSignal();
 
  private:
+  void put(const std::string& text) const;
+
   std::FILE* stream_;
   bool active_;
-  int total_;
+  long long total_;
+  int fd_ = -1;  // the stream's terminal, a descriptor of the bar's own
 };
+
+// The line of a bar for a terminal `columns` wide: "[###   ] done/total
+// unit note", the bar shortened (down to nothing) and then the text cut so
+// that the line never reaches the last column.
+std::string progressLine(long long done, long long total, const std::string& unit, const std::string& note,
+                         int columns);
 
 }  // namespace scenescore

@@ -1,6 +1,7 @@
 #pragma once
 // One pass over a sequence: every model fed every frame up to the last
-// counted one, every counted frame scored.
+// counted one (to the last picture when masks are saved), every counted
+// frame scored.
 
 #include "scenescore/model_runs.hpp"
 #include "scenescore/report.hpp"
@@ -8,21 +9,73 @@
 #include "scenescore/sweep_plot.hpp"
 
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace scenescore {
 
+// The six models' rows, in the table's order (average raw and cleaned,
+// codebook raw and cleaned, MOG2, KNN).
+constexpr int kModelCount = 6;
+// The workbench's four masks, the ones a sweep varies.
+constexpr int kSweptCount = 4;
+const char* modelName(int model);
+// The folder name a model's saved masks go in ("average-raw", ..., "MOG2").
+std::string modelFolderName(int model);
+
+// Another method's masks for one sequence: FOLDER/bin000001.png ..., one
+// per input picture; a pixel of 255 is foreground, any other value
+// background (as for the models' own masks).
+struct ResultsSource {
+  std::string name;    // the row's name
+  std::string folder;  // where bin%06d.png lie
+};
+std::string resultsMaskPath(const std::string& folder, int number);
+
+struct ScoreOptions {
+  // Scored as extra rows after the six models.
+  std::vector<ResultsSource> results;
+  // Empty, or one folder per model (kModelCount): every input picture's
+  // mask written there as bin%06d.png, 0 or 255. Then every picture of the
+  // sequence is played, not only those up to the last counted one.
+  std::vector<std::string> saveFolders;
+  // Values of a sweep (the average high factor and every codebook side);
+  // empty for none.
+  std::vector<int> sweepValues;
+};
+
+struct VideoScore {
+  // The six models' rows with the given numbers, then the results' rows.
+  // In a sweep the four workbench rows hold no counts.
+  std::vector<ModelRow> rows;
+  // With sweep values: kSweptCount counts per value, value after value.
+  std::vector<Confusion> sweepCounts;
+  int framesPlayed = 0;
+};
+
+// Scores one sequence. `progress` (may be empty) is told the number of
+// pictures played so far after each one. Throws BadInput for a bad picture,
+// truth or results mask, or a mask that cannot be written.
+VideoScore scoreVideo(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings,
+                      const ScoreOptions& options, const std::function<void(int)>& progress);
+// The number of pictures scoreVideo plays.
+int picturesPlayed(const Sequence& sequence, const ScoreOptions& options);
+
 // The six rows of the table, in its order. `progress` gets the bar when it
 // is a terminal (may be null). Throws BadInput for a bad frame or truth.
-std::vector<ModelRow> scoreModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress);
+std::vector<ModelRow> scoreModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings,
+                                  std::FILE* progress);
 
-// The sweep: the workbench's four masks with the value v = kSweepFirst ...
-// kSweepLast as the average high factor and as every codebook side, learned
-// once with `settings`; MOG2 and KNN as references.
+// The sweep over `values` (kSweepFirst ... kSweepLast when empty) of the
+// workbench's four masks, learned once with `settings`; MOG2 and KNN (and any
+// results) as references.
 struct SweepRun {
   SweepResult sweep;
   std::vector<PlotReference> references;
 };
-SweepRun sweepModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress);
+std::string sweepParameterName();
+SweepRun sweepModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress,
+                     const std::vector<int>& values = {});
 
 }  // namespace scenescore

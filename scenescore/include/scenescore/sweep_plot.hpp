@@ -21,4 +21,19 @@ struct PlotReference {
 // An 8-bit BGR picture.
 cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>& references);
 
+// The chart of a benchmark: F-measure (0 to 1) per category, one bar per
+// model in each category's group, and a last group with each model's
+// overall figure (the mean of the categories); axes, tick labels, the
+// categories' names turned upright under their groups, and a legend that
+// gives each model's overall figure beside its name. `fMeasures[m][c]` is model m's F-measure on category
+// c; NaN draws no bar.
+struct CategoryChart {
+  std::vector<std::string> categories;
+  std::vector<std::string> models;
+  std::vector<std::vector<double>> fMeasures;
+  std::vector<double> overall;  // one per model
+  std::string title;
+};
+cv::Mat drawCategoryChart(const CategoryChart& chart);
+
 }  // namespace scenescore

@@ -31,6 +31,11 @@ class Screen {
   // came.
   virtual int waitKey(int delayMs) = 0;
   virtual void destroyWindow(const std::string& title) = 0;
+  // How the program's windows read as a table: rows of window titles, ""
+  // an empty cell; the cells of a column line up. Windows it does not name
+  // follow in creation order. Only a screen that places windows uses it;
+  // it may come before the windows are made.
+  virtual void setWindowTable(const std::vector<std::vector<std::string>>& rows) { (void)rows; }
 };
 
 // The character a key code from waitKey stands for (0..255), or -1 when no
@@ -50,11 +55,14 @@ class NoDisplayError : public std::runtime_error {
 };
 
 // The library's own windows (HighGUI, Qt 5 on this platform), without
-// toolbar and status bar, laid out on the screen in creation order (see
-// window_layout.hpp). Pictures too large for all windows to fit are shown
-// scaled down here, once per picture; a picture equal to the one a window
-// already shows is not shown again. Resizable windows get the scaled size
-// and the full picture, which the toolkit scales to the window.
+// toolbar and status bar, laid out on the screen by the program's table or
+// in creation order (see window_layout.hpp). Pictures too large for all
+// windows to fit are shown scaled down here, once per picture, and
+// pictures narrower than their titles enlarged by a whole factor (nearest
+// neighbour, so that every pixel stays a sharp square); a picture equal to
+// the one a window already shows is not shown again. Resizable windows get
+// the scaled size and the full picture, which the toolkit scales to the
+// window, or the enlarged picture.
 class HighGuiScreen final : public Screen {
  public:
   // The first call checks that a window can be opened and throws
@@ -63,6 +71,7 @@ class HighGuiScreen final : public Screen {
   void showImage(const std::string& title, const cv::Mat& image) override;
   int waitKey(int delayMs) override;
   void destroyWindow(const std::string& title) override;
+  void setWindowTable(const std::vector<std::vector<std::string>>& rows) override;
 
  private:
   struct Window {
@@ -70,6 +79,7 @@ class HighGuiScreen final : public Screen {
     int flags = kWindowAutoSize;
     cv::Size picture;    // full size of the latest picture; empty before the first
     cv::Size shownSize;  // its size on the screen
+    int enlarged = 1;    // whole factor the picture is enlarged by (1: none)
     cv::Mat lastShown;   // what the window shows now (auto-size windows)
     cv::Point moveTo;    // position from the latest layout
     // Placed windows are watched until the window manager has framed them
@@ -93,6 +103,7 @@ class HighGuiScreen final : public Screen {
   bool haveScreenArea_ = false;
   cv::Rect screenArea_;
   std::vector<Window> windows_;
+  std::vector<std::vector<std::string>> table_;
   std::chrono::steady_clock::time_point arrangedAt_;
 };
 

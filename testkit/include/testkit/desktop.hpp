@@ -1,6 +1,7 @@
 #pragma once
 // A real window manager under the test's X server (Debian's openbox), and
-// where the windows it manages sit, for tests of window placement.
+// where the windows it manages sit, for tests of window placement; and a
+// private X server of a chosen screen size for such a test.
 
 #include "testkit/program_run.hpp"
 
@@ -14,6 +15,25 @@ namespace testkit {
 
 // Starts openbox unless a window manager is already running, and stops the
 // one it started when destroyed.
+// Starts a private X server (Xvfb) with one screen of `size` and points
+// DISPLAY at it (programs started afterwards use it); when destroyed, stops
+// it and gives DISPLAY back its old value.
+class PrivateScreen {
+ public:
+  explicit PrivateScreen(cv::Size size);
+  ~PrivateScreen();
+  PrivateScreen(const PrivateScreen&) = delete;
+  PrivateScreen& operator=(const PrivateScreen&) = delete;
+  // True once the server runs and DISPLAY names it.
+  bool ready() const { return ready_; }
+
+ private:
+  int pid_ = -1;
+  bool ready_ = false;
+  bool hadDisplay_ = false;
+  std::string oldDisplay_;
+};
+
 class WindowManager {
  public:
   WindowManager();
@@ -46,5 +66,13 @@ cv::Size screenSize();
 // overlap, and each window (in creation order) sits to the right of the one
 // before on the same row or starts a lower row; otherwise what is wrong.
 std::string layoutProblems(const std::vector<ManagedWindow>& windows, cv::Size screen);
+
+// Empty when the windows read as `table` (rows of titles, "" an empty
+// cell): every frame inside `screen`, no two overlapping, the windows of a
+// row side by side with their tops lined up, those of a column with their
+// left edges lined up, each row below the one before; otherwise what is
+// wrong. `windows` must hold every title of the table.
+std::string tableProblems(const std::vector<std::vector<std::string>>& table,
+                          const std::vector<ManagedWindow>& windows, cv::Size screen);
 
 }  // namespace testkit

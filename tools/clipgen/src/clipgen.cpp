@@ -236,7 +236,10 @@ bool writeClipChecked(const std::string& path, const ClipSettings& settings, con
                 std::to_string(settings.frames) + ")";
         return false;
       }
-      if (progress) progress(i + 1, settings.frames);
+      if (progress && !progress(i + 1, settings.frames)) {
+        error = path + ": stopped";
+        return false;
+      }
     }
   }
   const std::string problem = readBackProblem(pending.path(), settings.frames, size);
@@ -349,7 +352,10 @@ bool writeSequence(const std::string& dir, const ClipSettings& settings, std::st
   for (int i = 0; i < settings.frames; ++i) {
     if (!writePicture(numbered(input, "in", i + 1), scene.frame(i), {})) return false;
     if (!writePicture(numbered(truth, "gt", i + 1), scene.objectMask(i), truthPngParams())) return false;
-    if (progress) progress(i + 1, settings.frames);
+    if (progress && !progress(i + 1, settings.frames)) {
+      error = "stopped";
+      return false;
+    }
   }
   // Last, so that a sequence is complete once it has its counted range.
   const std::string roiPath = dir + "/temporalROI.txt";

@@ -130,17 +130,27 @@ std::string sizeText(std::uintmax_t bytes) {
   return text;
 }
 
+// The signal that asked the run to stop (0: none). The writers stop after
+// the frame in hand and take away what they wrote; then the signal ends the
+// program as it would have.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void askToStop(int signal) { stopSignal = signal; }
+
 // "makeclip: frame N of M" on a terminal, rewritten in place and cleared at
 // the end; nothing when standard error is not a terminal.
 class ProgressLine {
  public:
   ProgressLine() : shown_(isatty(STDERR_FILENO) == 1) {}
   ~ProgressLine() { clear(); }
-  void operator()(int done, int total) {
-    if (!shown_) return;
+  // False once the run is asked to stop.
+  bool operator()(int done, int total) {
+    if (stopSignal != 0) return false;
+    if (!shown_) return true;
     std::fprintf(stderr, "\rmakeclip: frame %d of %d", done, total);
     std::fflush(stderr);
     drawn_ = true;
+    return true;
   }
   void clear() {
     if (!drawn_) return;
@@ -229,7 +239,19 @@ int main(int argc, char** argv) {
   }
 
   ProgressLine progress;
-  const clipgen::Progress report = [&progress](int done, int total) { progress(done, total); };
+  const clipgen::Progress report = [&progress](int done, int total) { return progress(done, total); };
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, askToStop);
+  // Called when a write failed or was stopped: the line, then the status (a
+  // stopping signal ends the program by itself, as without the handler).
+  const auto failed = [&](const std::string& line) {
+    progress.clear();
+    if (stopSignal != 0) {
+      std::signal(stopSignal, SIG_DFL);
+      std::raise(stopSignal);
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return 1;
+  };
   std::uintmax_t bytes = 0;
   std::string error;
   if (!clip) {
@@ -252,11 +274,8 @@ int main(int argc, char** argv) {
       }
     }
     const bool written = clipgen::writeSequence(sequenceDir, settings, error, report, &bytes);
+    if (!written) return failed("makeclip: could not write the sequence " + sequenceDir + ": " + error);
     progress.clear();
-    if (!written) {
-      std::fprintf(stderr, "makeclip: could not write the sequence %s: %s\n", sequenceDir.c_str(), error.c_str());
-      return 1;
-    }
     std::printf("makeclip: wrote the sequence %s: %d frames of %dx%d and their truth, %s\n", sequenceDir.c_str(),
                 settings.frames, settings.width, settings.height, sizeText(bytes).c_str());
   } else {
@@ -266,11 +285,8 @@ int main(int argc, char** argv) {
       return badArgument("cannot write " + clipPath + ": a clip is written as " + joined(extensions));
     }
     const bool written = clipgen::writeClipChecked(clipPath, settings, report, error, bytes);
+    if (!written) return failed("makeclip: could not write " + error);
     progress.clear();
-    if (!written) {
-      std::fprintf(stderr, "makeclip: could not write %s\n", error.c_str());
-      return 1;
-    }
     std::printf("makeclip: wrote %s: %d frames of %dx%d, %s, %s\n", clipPath.c_str(), settings.frames,
                 settings.width, settings.height, settings.codec.c_str(), sizeText(bytes).c_str());
   }

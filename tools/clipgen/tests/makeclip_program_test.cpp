@@ -186,4 +186,20 @@ TEST(MakeclipProgram, WrittenClipAndSequenceHoldEveryFrame) {
   EXPECT_EQ(fileText(dir.file("s/temporalROI.txt")), "31 33\n");
 }
 
+// Stopped by a signal while writing (clip or sequence): it ends by that
+// signal, and nothing it wrote is left.
+TEST(MakeclipProgram, StoppedByASignalLeavesNothing) {
+  for (const char* output : {"long.avi", "--sequence seq"}) {
+    SCOPED_TRACE(output);
+    testkit::TempDir dir;
+    const std::string script = std::string("\"$0\" ") + output +
+                               " --frames 100000 --size 64x48 & sleep 1; kill -TERM $!; wait $!; echo \"status $?\"";
+    testkit::ProgramRun run("/bin/bash", {"-c", script, testkit::programPath("makeclip")}, dir.path());
+    const testkit::ProgramResult result = run.wait(60.0);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.output, "status 143\n");
+    EXPECT_EQ(contents(dir.path()), std::set<std::string>());
+  }
+}
+
 }  // namespace

@@ -1,34 +1,8 @@
 #include "visagefind/face_detection.hpp"
 
-#include "suite/picture_file.hpp"
-#include "suite/quiet_library_log.hpp"
-
 #include <opencv2/imgproc.hpp>
 
-#include <fstream>
-
 namespace visagefind {
-
-std::unique_ptr<cv::CascadeClassifier> LoadFaceCascade() {
-  // The caller reports a missing cascade; the library's own log stays quiet.
-  // Anything but a regular file (a named pipe or a folder of that name)
-  // counts as missing and is never opened: a pipe with no writer would
-  // block the start for ever.
-  if (!suite::isRegularFile(kFaceCascadeFile) || !std::ifstream(kFaceCascadeFile).good()) return nullptr;
-  auto cascade = std::make_unique<cv::CascadeClassifier>();
-  bool loaded = false;
-  {
-    const suite::QuietLibraryLog quiet;
-    try {
-      loaded = cascade->load(kFaceCascadeFile) && !cascade->empty();
-    } catch (const cv::Exception&) {
-      // A file of that name that is not a cascade can make the parser throw.
-      loaded = false;
-    }
-  }
-  if (!loaded) return nullptr;
-  return cascade;
-}
 
 cv::Size reducedSize(cv::Size picture) {
   return {cvRound(picture.width / kReductionFactor), cvRound(picture.height / kReductionFactor)};

@@ -64,8 +64,10 @@ bool writeFrames(const std::string& path, const std::vector<cv::Mat>& frames, do
 // failures as writeFrames, and false for a codec that is not four characters.
 bool writeClip(const std::string& path, const ClipSettings& settings);
 
-// Told after each frame written: frames done so far and the total.
-using Progress = std::function<void(int done, int total)>;
+// Told after each frame written: frames done so far and the total. It
+// returns false to stop the run, which then fails with "stopped" and
+// leaves nothing of what it wrote.
+using Progress = std::function<bool(int done, int total)>;
 
 // What makeclip writes: the clip goes to a temporary file beside `path`
 // (same extension, so the same container), is read back (its frame count,

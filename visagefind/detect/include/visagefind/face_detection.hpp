@@ -11,11 +11,11 @@
 #include <opencv2/objdetect.hpp>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace visagefind {
 
-// The cascade file, looked for in the current working directory only.
 inline constexpr const char* kFaceCascadeFile = "haarcascade_frontalface_alt2.xml";
 
 // Picture size divided by this gives the detection size; centres and
@@ -36,10 +36,31 @@ inline constexpr int kCircleThickness = 3;
 inline constexpr int kCircleLineType = 8;  // cv::LINE_8, 8-connected
 inline constexpr int kCircleShift = 0;
 
-// Loads kFaceCascadeFile from the current working directory. Null when the
-// file is missing, is not a regular file (never opened then) or cannot be
-// read as a cascade.
-std::unique_ptr<cv::CascadeClassifier> LoadFaceCascade();
+// The folders the cascade is looked for in, in order: the working folder
+// (""), then the folder the library's data package installs it in.
+std::vector<std::string> cascadeFolders();
+
+// Looks for kFaceCascadeFile in `folders`, in order. The first folder that
+// has anything under that name decides: a sound cascade there is loaded;
+// anything else (not a regular file, which is never opened; unreadable;
+// too large; not a Haar cascade in the library's format; a cascade whose
+// structure does not hold, see cascadeStructureProblem) gives null, as
+// does a name found nowhere. `looked`, when given, receives one line per
+// place looked at: "PATH: what is wrong there" ("" after a sound one).
+std::unique_ptr<cv::CascadeClassifier> loadFaceCascadeFrom(const std::vector<std::string>& folders,
+                                                           std::vector<std::string>* looked = nullptr);
+
+// loadFaceCascadeFrom(cascadeFolders(), looked).
+std::unique_ptr<cv::CascadeClassifier> LoadFaceCascade(std::vector<std::string>* looked = nullptr);
+
+// What is wrong with a cascade in the library's storage format (the root
+// node under opencv_storage), or "" when nothing is. The library's loader
+// and detector trust the file: a feature index outside the feature list, a
+// child or leaf index outside its tree, or a rectangle outside the
+// detection window makes them read and write outside their arrays. So
+// every such index and rectangle, and the counts the detector relies on,
+// are checked here before the library sees the file.
+std::string cascadeStructureProblem(const cv::FileNode& cascade);
 
 // Size of the detection copy: each side divided by kReductionFactor in
 // double precision and rounded to nearest, ties to even (640 x 480 gives

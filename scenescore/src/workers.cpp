@@ -1,0 +1,278 @@
+#include "scenescore/workers.hpp"
+
+#include "scenescore/sequence.hpp"
+
+#include <opencv2/core.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace scenescore {
+namespace {
+
+// The workers running, for the signal handler: fixed storage, written only
+// by the main thread, read by the handler.
+constexpr int kMaxWorkers = 1024;
+volatile sig_atomic_t gWorkerPids[kMaxWorkers];
+
+// A worker's report, one line each, on its own pipe:
+//   p N                 N pictures played so far
+//   r TP FP FN TN MS    one per row, in order
+//   s TP FP FN TN       one per sweep count, in order
+//   f N                 pictures played in all
+//   e                   the end of a scored video
+//   b MESSAGE           bad input: the line that says why
+void writeLine(int fd, const std::string& line) {
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) _exit(3);  // the parent is gone
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string countsText(const Confusion& c) {
+  return std::to_string(c.truePositives) + " " + std::to_string(c.falsePositives) + " " +
+         std::to_string(c.falseNegatives) + " " + std::to_string(c.trueNegatives);
+}
+
+[[noreturn]] void workerMain(const VideoTask& task, int threads, int fd) {
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGPIPE, SIG_DFL);
+  cv::setNumThreads(threads);
+  try {
+    const Sequence sequence(task.entry.path);
+    int reported = 0;
+    const VideoScore score = scoreVideo(sequence, task.settings, task.options, [&](int done) {
+      // A line for every few pictures keeps the pipe quiet on small frames.
+      if (done - reported >= 4 || done == task.pictures) {
+        writeLine(fd, "p " + std::to_string(done) + "\n");
+        reported = done;
+      }
+    });
+    std::string report;
+    char ms[64];
+    for (const ModelRow& row : score.rows) {
+      std::snprintf(ms, sizeof ms, "%.17g", row.msPerFrame);
+      report += "r " + countsText(row.counts) + " " + ms + "\n";
+    }
+    for (const Confusion& c : score.sweepCounts) report += "s " + countsText(c) + "\n";
+    report += "f " + std::to_string(score.framesPlayed) + "\ne\n";
+    writeLine(fd, report);
+  } catch (const BadInput& e) {
+    std::string message = e.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    writeLine(fd, "b " + message + "\n");
+  } catch (const std::exception& e) {
+    std::string message = task.entry.path + ": " + e.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    writeLine(fd, "x " + message + "\n");
+  }
+  close(fd);
+  _exit(0);
+}
+
+struct Running {
+  std::size_t task = 0;
+  pid_t pid = -1;
+  int fd = -1;
+  std::string pending;  // bytes after the last whole line
+  std::vector<ModelRow> rows;
+  std::vector<Confusion> sweepCounts;
+  int played = 0;       // pictures, as last reported
+  bool ended = false;   // "e" seen
+  std::string problem;  // "b" or "x" seen
+  bool internal = false;
+};
+
+Confusion readCounts(std::istringstream& in) {
+  Confusion c;
+  in >> c.truePositives >> c.falsePositives >> c.falseNegatives >> c.trueNegatives;
+  return c;
+}
+
+// Takes one line of a worker's report.
+void takeLine(Running& w, const std::string& line, const VideoTask& task) {
+  if (line.size() < 1) return;
+  std::istringstream in(line.substr(1));
+  switch (line[0]) {
+    case 'p': in >> w.played; break;
+    case 'r': {
+      ModelRow row;
+      row.counts = readCounts(in);
+      std::string ms;
+      in >> ms;
+      row.msPerFrame = std::strtod(ms.c_str(), nullptr);  // also reads "nan"
+      const std::size_t index = w.rows.size();
+      row.model = index < kModelCount ? modelName(static_cast<int>(index))
+                                      : task.options.results[index - kModelCount].name;
+      w.rows.push_back(row);
+      break;
+    }
+    case 's': w.sweepCounts.push_back(readCounts(in)); break;
+    case 'f': in >> w.played; break;
+    case 'e': w.ended = true; break;
+    case 'b': w.problem = line.size() > 2 ? line.substr(2) : "bad input"; break;
+    case 'x':
+      w.problem = line.size() > 2 ? line.substr(2) : "worker failed";
+      w.internal = true;
+      break;
+    default: break;
+  }
+}
+
+void rememberPid(pid_t pid) {
+  for (int i = 0; i < kMaxWorkers; ++i) {
+    if (gWorkerPids[i] == 0) {
+      gWorkerPids[i] = pid;
+      return;
+    }
+  }
+}
+
+void forgetPid(pid_t pid) {
+  for (int i = 0; i < kMaxWorkers; ++i) {
+    if (gWorkerPids[i] == pid) gWorkerPids[i] = 0;
+  }
+}
+
+}  // namespace
+
+int usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+void stopWorkersFromSignal() {
+  for (int i = 0; i < kMaxWorkers; ++i) {
+    const pid_t pid = gWorkerPids[i];
+    if (pid > 0) kill(pid, SIGTERM);
+  }
+}
+
+std::vector<VideoOutcome> runVideos(const std::vector<VideoTask>& tasks, const WorkerPlan& plan,
+                                    const WorkProgress& progress) {
+  std::vector<VideoOutcome> outcomes(tasks.size());
+  const int jobs = std::max(1, std::min(plan.jobs, kMaxWorkers));
+  const int cores = usableCores();
+  std::vector<Running> running;
+  std::vector<long long> played(tasks.size(), 0);
+  // Task indices in the order they start: costliest first, ties in order.
+  std::vector<std::size_t> order(tasks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return tasks[a].cost > tasks[b].cost; });
+  std::size_t next = 0;  // in `order`
+  int videosDone = 0;
+  // With stopOnBadInput: the first bad task found, in task order; only
+  // tasks before it still start.
+  std::size_t firstBad = tasks.size();
+  long long playedSum = 0;
+  auto mayStart = [&](std::size_t task) { return !plan.stopOnBadInput || task < firstBad; };
+  auto skipBarred = [&] {
+    while (next < order.size() && !mayStart(order[next])) ++next;
+  };
+
+  // Nothing buffered may be written twice by a worker's copy of stdio.
+  std::fflush(nullptr);
+  skipBarred();
+  while (next < order.size() || !running.empty()) {
+    while (next < order.size() && static_cast<int>(running.size()) < jobs) {
+      const std::size_t remaining = order.size() - next;
+      const int side = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), remaining));
+      const int threads = plan.threads > 0 ? plan.threads : std::max(1, cores / side);
+      int pipeFds[2];
+      if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+      const pid_t pid = fork();
+      if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+      if (pid == 0) {
+        close(pipeFds[0]);
+        for (const Running& w : running) close(w.fd);
+        workerMain(tasks[order[next]], threads, pipeFds[1]);
+      }
+      close(pipeFds[1]);
+      rememberPid(pid);
+      Running w;
+      w.task = order[next++];
+      skipBarred();
+      w.pid = pid;
+      w.fd = pipeFds[0];
+      running.push_back(std::move(w));
+    }
+
+    std::vector<pollfd> fds;
+    for (const Running& w : running) fds.push_back({w.fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+    }
+    for (std::size_t i = 0; i < running.size();) {
+      Running& w = running[i];
+      bool finished = false;
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buffer[4096];
+        const ssize_t n = read(w.fd, buffer, sizeof buffer);
+        if (n > 0) {
+          w.pending.append(buffer, static_cast<std::size_t>(n));
+          std::size_t end;
+          while ((end = w.pending.find('\n')) != std::string::npos) {
+            takeLine(w, w.pending.substr(0, end), tasks[w.task]);
+            w.pending.erase(0, end + 1);
+          }
+          playedSum += w.played - played[w.task];
+          played[w.task] = w.played;
+        } else if (n == 0 || errno != EINTR) {
+          finished = true;
+        }
+      }
+      if (!finished) {
+        ++i;
+        continue;
+      }
+      close(w.fd);
+      int status = 0;
+      while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      forgetPid(w.pid);
+      VideoOutcome& outcome = outcomes[w.task];
+      if (w.ended && w.problem.empty()) {
+        outcome.scored = true;
+        outcome.score.rows = std::move(w.rows);
+        outcome.score.sweepCounts = std::move(w.sweepCounts);
+        outcome.score.framesPlayed = w.played;
+      } else {
+        outcome.problem = !w.problem.empty() ? w.problem
+                          : WIFSIGNALED(status)
+                              ? tasks[w.task].entry.path + ": the worker scoring it ended by signal " +
+                                    std::to_string(WTERMSIG(status))
+                              : tasks[w.task].entry.path + ": the worker scoring it ended without its results";
+        firstBad = std::min(firstBad, w.task);
+        skipBarred();
+      }
+      ++videosDone;
+      running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+      fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (progress) progress(playedSum, videosDone);
+  }
+  return outcomes;
+}
+
+}  // namespace scenescore
