@@ -60,6 +60,12 @@ Figures figuresOf(const Confusion& c) {
   return f;
 }
 
+std::vector<double> figureValues(const Confusion& counts) {
+  const Figures f = figuresOf(counts);
+  return {f.recall, f.specificity, f.falsePositiveRate, f.falseNegativeRate, f.percentWrong, f.precision,
+          f.fMeasure};
+}
+
 bool truthValuesValid(const cv::Mat& truth, int& badValue, cv::Point& where) {
   cv::Mat invalid;
   cv::LUT(truth, invalidTable(), invalid);

@@ -77,12 +77,6 @@ std::vector<VideoEntry> findVideos(const std::string& root) {
   return videos;
 }
 
-std::vector<double> figureValues(const Confusion& counts) {
-  const Figures f = figuresOf(counts);
-  return {f.recall, f.specificity, f.falsePositiveRate, f.falseNegativeRate, f.percentWrong, f.precision,
-          f.fMeasure};
-}
-
 double meanOfDefined(const std::vector<double>& values) {
   double sum = 0;
   int count = 0;

@@ -1,5 +1,7 @@
 #include "scenescore/report.hpp"
 
+#include "report_text.hpp"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,37 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 
 namespace scenescore {
 namespace {
-
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string printed(const char* format, ...) {
-  char buffer[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
-std::vector<double> figureColumns(const ModelRow& row) {
-  const Figures f = figuresOf(row.counts);
-  return {f.recall, f.specificity, f.falsePositiveRate, f.falseNegativeRate, f.percentWrong, f.precision,
-          f.fMeasure};
-}
-
-std::string tableNumber(double value, int width) {
-  if (std::isnan(value)) return printed("%*s", width, "n/a");
-  return printed("%*.4f", width, value);
-}
-
-std::string csvNumber(double value) {
-  if (std::isnan(value)) return "nan";
-  return printed("%.6f", value);
-}
 
 std::size_t nameWidth(const std::vector<std::string>& names, std::size_t least) {
   std::size_t width = least;
@@ -54,25 +28,16 @@ std::string formatTable(const std::vector<ModelRow>& rows) {
   std::vector<std::string> names;
   for (const ModelRow& r : rows) names.push_back(r.model);
   const int w = static_cast<int>(nameWidth(names, 5));
-  std::string out = printed("%-*s %8s %11s %8s %8s %8s %9s %9s %9s\n", w, "model", "recall", "specificity", "FPR",
-                            "FNR", "PWC", "precision", "F-measure", "ms/frame");
+  std::string out = printed("%-*s", w, "model") + tableFigureHeading();
   for (const ModelRow& r : rows) {
-    const std::vector<double> f = figureColumns(r);
-    out += printed("%-*s", w, r.model.c_str());
-    const int widths[] = {9, 12, 9, 9, 9, 10, 10};
-    for (std::size_t i = 0; i < f.size(); ++i) out += tableNumber(f[i], widths[i]);
-    out += std::isnan(r.msPerFrame) ? printed(" %9s\n", "n/a") : printed(" %9.2f\n", r.msPerFrame);
+    out += printed("%-*s", w, r.model.c_str()) + tableFigures(figureValues(r.counts), r.msPerFrame);
   }
   return out;
 }
 
 std::string formatCsv(const std::vector<ModelRow>& rows) {
-  std::string out = "model,recall,specificity,fpr,fnr,pwc,precision,f_measure,ms_per_frame\n";
-  for (const ModelRow& r : rows) {
-    out += r.model;
-    for (double v : figureColumns(r)) out += "," + csvNumber(v);
-    out += std::isnan(r.msPerFrame) ? std::string(",nan\n") : printed(",%.3f\n", r.msPerFrame);
-  }
+  std::string out = std::string("model,") + kCsvFigureColumns + "\n";
+  for (const ModelRow& r : rows) out += r.model + csvFigures(figureValues(r.counts), r.msPerFrame) + "\n";
   return out;
 }
 

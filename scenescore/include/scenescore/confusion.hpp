@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <vector>
 
 namespace scenescore {
 
@@ -46,6 +47,8 @@ struct Figures {
 };
 
 Figures figuresOf(const Confusion& counts);
+// The seven figures in the order above: the columns of the tables.
+std::vector<double> figureValues(const Confusion& counts);
 
 // True when every value of `truth` (8-bit, one channel) is one of the five
 // above; otherwise false with the first offending value and its place.

@@ -39,7 +39,6 @@ struct FigureRow {
   double msPerFrame = 0;
   Confusion counts;  // summed over the row's videos
 };
-std::vector<double> figureValues(const Confusion& counts);
 
 // The figures of one model on every scored video, and their means.
 struct ModelSummary {

@@ -1,0 +1,68 @@
+#include "report_text.hpp"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace scenescore {
+
+const char* const kCsvFigureColumns = "recall,specificity,fpr,fnr,pwc,precision,f_measure,ms_per_frame";
+
+std::string printed(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text;
+  if (length > 0) {
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    text.assign(buffer.data(), static_cast<std::size_t>(length));
+  }
+  va_end(args);
+  return text;
+}
+
+std::string tableNumber(double value, int width) {
+  if (std::isnan(value)) return printed("%*s", width, "n/a");
+  return printed("%*.4f", width, value);
+}
+
+std::string tableFigureHeading() {
+  return printed(" %8s %11s %8s %8s %8s %9s %9s %9s\n", "recall", "specificity", "FPR", "FNR", "PWC", "precision",
+                 "F-measure", "ms/frame");
+}
+
+std::string tableFigures(const std::vector<double>& figures, double msPerFrame) {
+  std::string out;
+  const int widths[] = {9, 12, 9, 9, 9, 10, 10};
+  for (std::size_t i = 0; i < figures.size(); ++i) out += tableNumber(figures[i], widths[i]);
+  out += std::isnan(msPerFrame) ? printed(" %9s\n", "n/a") : printed(" %9.2f\n", msPerFrame);
+  return out;
+}
+
+std::string csvNumber(double value) {
+  if (std::isnan(value)) return "nan";
+  return printed("%.6f", value);
+}
+
+std::string csvFigures(const std::vector<double>& figures, double msPerFrame) {
+  std::string out;
+  for (double f : figures) out += "," + csvNumber(f);
+  out += std::isnan(msPerFrame) ? std::string(",nan") : printed(",%.3f", msPerFrame);
+  return out;
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+}  // namespace scenescore
