@@ -18,7 +18,6 @@
 #include <fstream>
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
@@ -30,11 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contentsOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void writePlain(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -98,9 +92,9 @@ TEST(WriteFileAtomically, WritesAndReplacesLeavingOnlyTheTarget) {
   const testkit::TempDir dir;
   const std::string target = dir.file("out.txt");
   EXPECT_FALSE(suite::writeFileAtomically(target, "first"));
-  EXPECT_EQ(contentsOf(target), "first");
+  EXPECT_EQ(testkit::fileText(target), "first");
   EXPECT_FALSE(suite::writeFileAtomically(target, "second, longer"));
-  EXPECT_EQ(contentsOf(target), "second, longer");
+  EXPECT_EQ(testkit::fileText(target), "second, longer");
   EXPECT_FALSE(suite::writeFileAtomically(dir.file("empty"), ""));
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"empty", "out.txt"}));
   const mode_t mask = umask(0);
@@ -198,14 +192,14 @@ TEST_P(FailedWriteTest, NamesTheReasonAndLeavesNothingNew) {
   const std::string target = c.setUp(dir);
   const fs::path folder = fs::path(target).parent_path();
   const bool hadTarget = fs::exists(target);
-  const std::string before = hadTarget && fs::is_regular_file(target) ? contentsOf(target) : "";
+  const std::string before = hadTarget && fs::is_regular_file(target) ? testkit::fileText(target) : "";
   const std::vector<std::string> namesBefore = fs::exists(folder) ? namesIn(folder) : std::vector<std::string>{};
 
   EXPECT_EQ(c.write(target), c.reason);
 
   EXPECT_EQ(fs::exists(target), hadTarget);
   if (hadTarget && fs::is_regular_file(target)) {
-    EXPECT_EQ(contentsOf(target), before);
+    EXPECT_EQ(testkit::fileText(target), before);
   }
   if (fs::exists(folder)) {
     EXPECT_EQ(namesIn(folder), namesBefore);
@@ -270,7 +264,7 @@ TEST(PendingFile, UncommittedOrFailedLeavesNothing) {
   }
   const suite::PendingFile missing(dir.file("none/x.avi"));
   EXPECT_EQ(reasonOrEmpty(missing.failure()), "No such file or directory");
-  EXPECT_EQ(contentsOf(dir.file("kept.avi")), "old");
+  EXPECT_EQ(testkit::fileText(dir.file("kept.avi")), "old");
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"folder.avi", "kept.avi"}));
 }
 

@@ -5,6 +5,7 @@
 
 #include "suite/picture_file.hpp"
 
+#include "testkit/captured_stderr.hpp"
 #include "testkit/images.hpp"
 #include "testkit/temp_dir.hpp"
 
@@ -13,7 +14,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,37 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sends file descriptor 2 into a file while it lives, so that a test can
-// see what reached standard error, and puts the real one back.
-class CapturedStderr {
- public:
-  explicit CapturedStderr(const std::string& path) : path_(path) {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, STDERR_FILENO);
-    close(fd);
-  }
-  ~CapturedStderr() { restore(); }
-  // Everything written to standard error so far; ends the capture.
-  std::string text() {
-    restore();
-    std::ifstream in(path_);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  std::string path_;
-  int saved_ = -1;
-};
 
 void writeBytes(const std::string& path, const std::vector<char>& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -171,7 +140,7 @@ class PictureFileUnreadable : public PictureFile, public ::testing::WithParamInt
 };
 
 TEST_P(PictureFileUnreadable, IsEmptyAndStandardErrorStaysQuiet) {
-  CapturedStderr captured(dir.file("stderr.txt"));
+  testkit::CapturedStderr captured(dir.file("stderr.txt"));
   // A pipe with no writer must not be opened: the read would block here.
   const cv::Mat read = suite::readColourPicture(path());
   std::fputs("after the read\n", stderr);
@@ -194,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PictureFile, CutJpegIsReadWithoutTheDecodersWarning) {
-  CapturedStderr captured(dir.file("stderr.txt"));
+  testkit::CapturedStderr captured(dir.file("stderr.txt"));
   const cv::Mat read = suite::readColourPicture(dir.file("cut.jpg"));
   EXPECT_EQ(captured.text(), "");
   // libjpeg fills in what is missing: a picture of the full size.

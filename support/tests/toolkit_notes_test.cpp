@@ -4,6 +4,7 @@
 
 #include "clipgen/clipgen.hpp"
 #include "suite/program.hpp"
+#include "testkit/captured_stderr.hpp"
 #include "testkit/program_run.hpp"
 #include "testkit/temp_dir.hpp"
 
@@ -11,12 +12,8 @@
 
 #include <QtGlobal>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -54,40 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"Empty", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Standard error of this process, sent to a file while the object lives.
-class CapturedStderr {
- public:
-  explicit CapturedStderr(const std::string& path) : path_(path) {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    FILE* file = std::fopen(path.c_str(), "w");
-    dup2(fileno(file), STDERR_FILENO);
-    std::fclose(file);
-  }
-  ~CapturedStderr() { restore(); }
-  std::string text() {
-    restore();
-    std::ifstream in(path_);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  std::string path_;
-  int saved_ = -1;
-};
-
 TEST(ToolkitNotes, HandlerDropsTheNotesAndPassesTheRestOn) {
   testkit::TempDir dir;
   suite::quietToolkitNotes();
   suite::quietToolkitNotes();  // a second call changes nothing
-  CapturedStderr captured(dir.file("stderr.txt"));
+  testkit::CapturedStderr captured(dir.file("stderr.txt"));
   qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-test'");
   qWarning("This plugin does not support propagateSizeHints()");
   qWarning("a warning of the toolkit that matters");

@@ -6,17 +6,15 @@
 #include "suite/video_source.hpp"
 
 #include "clipgen/clipgen.hpp"
+#include "testkit/captured_stderr.hpp"
 #include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,26 +22,15 @@ namespace {
 // The sizes of every frame the source delivers; "none" when it does not
 // open. Standard error meanwhile goes to `errPath`.
 std::vector<std::string> frameSizes(const std::string& path, const std::string& errPath) {
-  std::fflush(stderr);
-  const int saved = dup(STDERR_FILENO);
-  const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(fd, STDERR_FILENO);
-  close(fd);
-  std::vector<std::string> sizes;
   suite::CaptureOpener opener;
-  std::unique_ptr<suite::VideoSource> source = opener.openFile(path);
+  std::unique_ptr<suite::VideoSource> source;  // closed after the capture ends
+  std::vector<std::string> sizes;
+  testkit::CapturedStderr captured(errPath);
+  source = opener.openFile(path);
   cv::Mat frame;
   if (!source) sizes.push_back("none");
   while (source && source->read(frame)) sizes.push_back(std::to_string(frame.cols) + "x" + std::to_string(frame.rows));
-  std::fflush(stderr);
-  dup2(saved, STDERR_FILENO);
-  close(saved);
   return sizes;
-}
-
-std::string contentsOf(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(CaptureOpener, PictureSequencesAndOddNames) {
@@ -72,7 +59,7 @@ TEST(CaptureOpener, PictureSequencesAndOddNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(frameSizes(dir.file(c.name), dir.file("err.txt")), c.sizes);
-    EXPECT_EQ(contentsOf(dir.file("err.txt")), "");
+    EXPECT_EQ(testkit::fileText(dir.file("err.txt")), "");
   }
 }
 

@@ -1,24 +1,13 @@
 #include "testkit/sample_photo.hpp"
 
+#include "testkit/temp_dir.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace testkit {
-namespace {
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
-
 FetchedPhoto fetchSamplePhoto(const std::string& folder, const std::string& name) {
   namespace fs = std::filesystem;
   FetchedPhoto result;
@@ -34,7 +23,7 @@ FetchedPhoto fetchSamplePhoto(const std::string& folder, const std::string& name
   const int status = std::system(command.c_str());
   if (status != 0) {
     result.error = "could not fetch the photograph with `apt-get download python3-skimage` and `dpkg -x` (status " +
-                   std::to_string(status) + "); the package registry must be reachable:\n" + readAll(log);
+                   std::to_string(status) + "); the package registry must be reachable:\n" + fileText(log);
     return result;
   }
   for (const auto& entry : fs::recursive_directory_iterator(folder + "/unpacked", ignored)) {

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder under the system's temporary directory, removed with
-// everything in it when the object goes.
+// everything in it when the object goes; and reading back a file that a
+// test or a program wrote.
 
 #include <string>
 
@@ -20,5 +21,8 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Every byte of the file at `path`; empty when it cannot be read.
+std::string fileText(const std::string& path);
 
 }  // namespace testkit
