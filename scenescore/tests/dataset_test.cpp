@@ -4,6 +4,7 @@
 // another method's masks, and bad trees with and without --skip-bad.
 
 #include "clipgen/clipgen.hpp"
+#include "scenescore_run.hpp"
 #include "testkit/images.hpp"
 #include "testkit/program_run.hpp"
 #include "testkit/temp_dir.hpp"
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
-
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -30,36 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-Outcome runScore(const std::vector<std::string>& args, const std::string& scratch) {
-  std::string command = quoted(testkit::programPath("scenescore"));
-  for (const std::string& a : args) command += " " + quoted(a);
-  command += " >" + quoted(scratch + "/out") + " 2>" + quoted(scratch + "/err");
-  const int raw = std::system(command.c_str());
-  Outcome o;
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = readFile(scratch + "/out");
-  o.err = readFile(scratch + "/err");
-  return o;
-}
+using scenescore_test::Outcome;
+using scenescore_test::runScore;
+using testkit::fileText;
+using testkit::shellQuoted;
 
 std::vector<std::string> split(const std::string& line, char by) {
   std::vector<std::string> fields;

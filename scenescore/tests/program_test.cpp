@@ -3,6 +3,7 @@
 // on stdout and no file written).
 
 #include "clipgen/clipgen.hpp"
+#include "scenescore_run.hpp"
 #include "testkit/images.hpp"
 #include "testkit/program_run.hpp"
 #include "testkit/temp_dir.hpp"
@@ -27,39 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs scenescore in `workdir` with stdout and stderr kept apart (in files
-// beside the working folder, so that the folder itself shows what the
-// program wrote).
-Outcome runScore(const std::vector<std::string>& args, const std::string& workdir, const std::string& scratch) {
-  std::string command = "cd " + quoted(workdir) + " && " + quoted(testkit::programPath("scenescore"));
-  for (const std::string& a : args) command += " " + quoted(a);
-  command += " >" + quoted(scratch + "/out") + " 2>" + quoted(scratch + "/err");
-  const int raw = std::system(command.c_str());
-  Outcome o;
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = readFile(scratch + "/out");
-  o.err = readFile(scratch + "/err");
-  return o;
-}
+using scenescore_test::Outcome;
+using scenescore_test::runScore;
+using testkit::fileText;
+using testkit::shellQuoted;
 
 int lineCount(const std::string& text) {
   int lines = 0;
@@ -98,7 +70,7 @@ class ScoreProgramTest : public ::testing::Test {
   }
   std::string seq() const { return dir_.file("seq"); }
   std::string work() const { return dir_.file("work"); }
-  Outcome run(const std::vector<std::string>& args) const { return runScore(args, work(), dir_.path()); }
+  Outcome run(const std::vector<std::string>& args) const { return runScore(args, dir_.path(), work()); }
 
   static testkit::TempDir* source_;
   testkit::TempDir dir_;
@@ -201,12 +173,12 @@ TEST_F(ScoreProgramTest, SweepWritesThePlotItIsAskedFor) {
 // makes).
 TEST_F(ScoreProgramTest, ProgressBarOnlyOnATerminal) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
-  const std::string inner = "cd " + quoted(work()) + " && " + quoted(testkit::programPath("scenescore")) +
-                            " 1 30 " + quoted(seq()) + " >" + quoted(dir_.file("out"));
-  const std::string command = "script -qec " + quoted(inner) + " /dev/null >" + quoted(dir_.file("tty"));
+  const std::string inner = "cd " + shellQuoted(work()) + " && " + shellQuoted(testkit::programPath("scenescore")) +
+                            " 1 30 " + shellQuoted(seq()) + " >" + shellQuoted(dir_.file("out"));
+  const std::string command = "script -qec " + shellQuoted(inner) + " /dev/null >" + shellQuoted(dir_.file("tty"));
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_NE(readFile(dir_.file("tty")).find("40/40 frames"), std::string::npos);
-  EXPECT_EQ(readFile(dir_.file("out")).find("frames"), std::string::npos) << "the bar never goes to stdout";
+  EXPECT_NE(fileText(dir_.file("tty")).find("40/40 frames"), std::string::npos);
+  EXPECT_EQ(fileText(dir_.file("out")).find("frames"), std::string::npos) << "the bar never goes to stdout";
 }
 
 // Bad command lines: the usage, exit 2.
@@ -425,16 +397,16 @@ class ScoreLostOutputTest : public ScoreProgramTest, public ::testing::WithParam
 
 TEST_P(ScoreLostOutputTest, FailsWithALine) {
   std::string line = GetParam().shellLine;
-  const std::string score = quoted(testkit::programPath("scenescore")) + " 1 30 " + quoted(seq());
+  const std::string score = shellQuoted(testkit::programPath("scenescore")) + " 1 30 " + shellQuoted(seq());
   for (const auto& [key, value] :
-       {std::pair<std::string, std::string>{"SCORE", score}, {"ERR", quoted(dir_.file("err"))}}) {
+       {std::pair<std::string, std::string>{"SCORE", score}, {"ERR", shellQuoted(dir_.file("err"))}}) {
     for (std::size_t at; (at = line.find(key)) != std::string::npos;) line.replace(at, key.size(), value);
   }
-  const std::string command = "cd " + quoted(work()) + " && bash -c " + quoted(line + "; exit ${PIPESTATUS[0]}");
+  const std::string command = "cd " + shellQuoted(work()) + " && bash -c " + shellQuoted(line + "; exit ${PIPESTATUS[0]}");
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 2);
-  EXPECT_EQ(readFile(dir_.file("err")), "scenescore: " + GetParam().message + "\n");
+  EXPECT_EQ(fileText(dir_.file("err")), "scenescore: " + GetParam().message + "\n");
   EXPECT_TRUE(folderEmpty(work()));
 }
 
@@ -463,10 +435,10 @@ TEST_F(ScoreProgramTest, LargestEndFrameIsNoted) {
 // program takes its bar off the screen.
 TEST_F(ScoreProgramTest, ProgressBarFitsTheTerminalAndGoesWhenStopped) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
-  const std::string program = quoted(testkit::programPath("scenescore")) + " 1 30 " + quoted(seq());
+  const std::string program = shellQuoted(testkit::programPath("scenescore")) + " 1 30 " + shellQuoted(seq());
   const std::string narrow = "stty cols 24; " + program + " >/dev/null";
-  ASSERT_EQ(std::system(("script -qec " + quoted(narrow) + " /dev/null >" + quoted(dir_.file("tty"))).c_str()), 0);
-  const std::string tty = readFile(dir_.file("tty"));
+  ASSERT_EQ(std::system(("script -qec " + shellQuoted(narrow) + " /dev/null >" + shellQuoted(dir_.file("tty"))).c_str()), 0);
+  const std::string tty = fileText(dir_.file("tty"));
   ASSERT_NE(tty.find("frames"), std::string::npos) << tty;
   std::size_t start = 0;
   for (std::size_t end; (end = tty.find_first_of("\r\n", start)) != std::string::npos || start < tty.size();
@@ -485,10 +457,10 @@ TEST_F(ScoreProgramTest, ProgressBarFitsTheTerminalAndGoesWhenStopped) {
   s.frames = 400;
   std::string error;
   ASSERT_TRUE(clipgen::writeSequence(dir_.file("long"), s, error)) << error;
-  const std::string stopped = "stty cols 80; " + quoted(testkit::programPath("scenescore")) + " 1 30 " +
-                              quoted(dir_.file("long")) + " >/dev/null & sleep 1; kill -TERM $!; wait $!; echo \" status $?\"";
-  ASSERT_EQ(std::system(("script -qec " + quoted(stopped) + " /dev/null >" + quoted(dir_.file("tty"))).c_str()), 0);
-  const std::string text = readFile(dir_.file("tty"));
+  const std::string stopped = "stty cols 80; " + shellQuoted(testkit::programPath("scenescore")) + " 1 30 " +
+                              shellQuoted(dir_.file("long")) + " >/dev/null & sleep 1; kill -TERM $!; wait $!; echo \" status $?\"";
+  ASSERT_EQ(std::system(("script -qec " + shellQuoted(stopped) + " /dev/null >" + shellQuoted(dir_.file("tty"))).c_str()), 0);
+  const std::string text = fileText(dir_.file("tty"));
   ASSERT_NE(text.find(" status 143"), std::string::npos) << text;
   const std::string beforeStatus = text.substr(0, text.find(" status 143"));
   ASSERT_NE(beforeStatus.find("frames"), std::string::npos) << "the bar was shown";

@@ -29,7 +29,9 @@ double secondsSince(Clock::time_point start) {
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-std::string quoted(const std::string& s) {
+}  // namespace
+
+std::string shellQuoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
     if (c == '\'') {
@@ -40,8 +42,6 @@ std::string quoted(const std::string& s) {
   }
   return out + "'";
 }
-
-}  // namespace
 
 std::string programPath(const std::string& name) { return std::string(SUITE_BIN_DIR) + "/" + name; }
 
@@ -197,7 +197,7 @@ bool ProgramRun::running() {
 
 std::string ProgramRun::waitForWindow(const std::string& title, double seconds) {
   const auto start = Clock::now();
-  const std::string command = "xdotool search --onlyvisible --name " + quoted("^" + title + "$") + " 2>/dev/null";
+  const std::string command = "xdotool search --onlyvisible --name " + shellQuoted("^" + title + "$") + " 2>/dev/null";
   while (secondsSince(start) < seconds) {
     std::string ids = shellOutput(command);
     if (!ids.empty()) {
@@ -218,7 +218,7 @@ bool ProgramRun::sendKey(const std::string& windowId, const std::string& key) {
     if (std::system(plain.c_str()) != 0) return false;
   }
   pause(100);
-  const std::string send = "xdotool key " + quoted(key) + " >/dev/null 2>&1";
+  const std::string send = "xdotool key " + shellQuoted(key) + " >/dev/null 2>&1";
   return std::system(send.c_str()) == 0;
 }
 

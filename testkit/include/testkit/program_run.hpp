@@ -97,6 +97,10 @@ class ProgramRun {
   std::string err_;
 };
 
+// `s` as one word of a shell command line: in single quotes, each single
+// quote inside written '\''.
+std::string shellQuoted(const std::string& s);
+
 // Runs a shell command line and returns its standard output (trimmed of the
 // final newline); used for xdotool queries.
 std::string shellOutput(const std::string& command);
