@@ -6,6 +6,7 @@
 #include "scenescore/sequence.hpp"
 
 #include "clipgen/clipgen.hpp"
+#include "testkit/in_child.hpp"
 #include "testkit/pictures.hpp"
 #include "testkit/temp_dir.hpp"
 
@@ -17,7 +18,6 @@
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -42,25 +42,10 @@ std::string problemOf(const std::string& dir) {
 // (when the test runs as root), so that a folder or file without read
 // permission is as unreadable as it is for a user.
 std::string problemAsUser(const std::string& dir) {
-  int ends[2];
-  if (pipe(ends) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(ends[0]);
+  return testkit::inChild([&] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    const std::string answer = problemOf(dir);
-    if (write(ends[1], answer.data(), answer.size()) < 0) _exit(2);
-    _exit(0);
-  }
-  close(ends[1]);
-  std::string answer;
-  char buffer[512];
-  ssize_t got;
-  while ((got = read(ends[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(got));
-  close(ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "child failed";
+    return problemOf(dir);
+  });
 }
 
 void replaceWithFolder(const std::string& path) {

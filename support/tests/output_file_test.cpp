@@ -6,6 +6,7 @@
 
 #include "suite/output_file.hpp"
 
+#include "testkit/in_child.hpp"
 #include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,30 +39,6 @@ std::vector<std::string> namesIn(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// Runs `work` in a forked child and returns what it returned ("" for
-// success), so that limits and identities set there end with it.
-std::string inChild(const std::function<std::string()>& work) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeEnds[0]);
-    const std::string answer = work();
-    if (write(pipeEnds[1], answer.data(), answer.size()) < 0) _exit(2);
-    _exit(0);
-  }
-  close(pipeEnds[1]);
-  std::string answer;
-  char buffer[256];
-  ssize_t got;
-  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(got));
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-  return answer;
 }
 
 // A file-size limit of `bytes`, with SIGXFSZ ignored as the programs do.
@@ -121,7 +97,7 @@ const std::vector<FailedWrite>& failedWrites() {
   static const std::vector<FailedWrite> cases = {
       {"PastAFileSizeLimit", [](const testkit::TempDir& d) { return d.file("out.txt"); },
        [](const std::string& t) {
-         return inChild([&] {
+         return testkit::inChild([&] {
            limitFileSize(4096);
            return bigWrite(t);
          });
@@ -129,7 +105,7 @@ const std::vector<FailedWrite>& failedWrites() {
        "File too large"},
       {"PictureBeyondAFileSizeLimit", [](const testkit::TempDir& d) { return d.file("out.png"); },
        [](const std::string& t) {
-         return inChild([&] {
+         return testkit::inChild([&] {
            limitFileSize(4096);
            return reasonOrEmpty(suite::writePictureAtomically(t, noise(200, 200)));
          });
@@ -144,7 +120,7 @@ const std::vector<FailedWrite>& failedWrites() {
          return d.file("locked/out.txt");
        },
        [](const std::string& t) {
-         return inChild([&] {
+         return testkit::inChild([&] {
            becomeNobody();
            return bigWrite(t);
          });
@@ -158,7 +134,7 @@ const std::vector<FailedWrite>& failedWrites() {
          return d.file("locked/out.png");
        },
        [](const std::string& t) {
-         return inChild([&] {
+         return testkit::inChild([&] {
            becomeNobody();
            return reasonOrEmpty(suite::writePictureAtomically(t, noise(8, 8)));
          });
@@ -308,7 +284,7 @@ const StreamCase streamCases[] = {
      "No space left on device"},
     {"ReaderGone",
      [](std::size_t bytes) {
-       return inChild([&] {
+       return testkit::inChild([&] {
          std::signal(SIGPIPE, SIG_IGN);
          int ends[2];
          if (pipe(ends) != 0) return std::string("pipe failed");
@@ -319,7 +295,7 @@ const StreamCase streamCases[] = {
      "Broken pipe"},
     {"ClosedDescriptor",
      [](std::size_t bytes) {
-       return inChild([&] {
+       return testkit::inChild([&] {
          std::FILE* stream = fdopen(dup(STDOUT_FILENO), "w");
          close(fileno(stream));
          return throughFinish(stream, bytes);
