@@ -9,19 +9,23 @@ namespace scenescore {
 const char* const kCsvFigureColumns = "recall,specificity,fpr,fnr,pwc,precision,f_measure,ms_per_frame";
 
 std::string printed(const char* format, ...) {
+  // Most pieces fit the buffer on the stack; a longer one is printed again
+  // into a string of its size.
+  char buffer[512];
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text;
-  if (length > 0) {
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    text.assign(buffer.data(), static_cast<std::size_t>(length));
-  }
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
+  std::string text;
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof buffer) {
+    text.assign(buffer, static_cast<std::size_t>(length));
+  } else if (length > 0) {
+    text.resize(static_cast<std::size_t>(length));
+    std::vsnprintf(&text[0], text.size() + 1, format, again);
+  }
+  va_end(again);
   return text;
 }
 

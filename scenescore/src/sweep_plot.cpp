@@ -49,6 +49,24 @@ void verticalText(cv::Mat& image, const std::string& text, cv::Point centre, dou
   turned.copyTo(image(place & cv::Rect(0, 0, image.cols, image.rows)));
 }
 
+// The height of F-measure `f` in a plotting area: 0 at its bottom, 1 at its top.
+int fMeasureY(const cv::Rect& area, double f) {
+  return area.y + area.height - static_cast<int>(std::lround(f * area.height));
+}
+
+// The F-measure axis of a plotting area: a grid line, a tick and a label
+// at every tenth.
+void drawFMeasureAxis(cv::Mat& image, const cv::Rect& area) {
+  for (int tenth = 0; tenth <= 10; ++tenth) {
+    const int y = fMeasureY(area, tenth / 10.0);
+    cv::line(image, cv::Point(area.x, y), cv::Point(area.x + area.width, y), kGrid, 1);
+    cv::line(image, cv::Point(area.x - 5, y), cv::Point(area.x, y), kBlack, 1);
+    char label[8];
+    std::snprintf(label, sizeof label, "%.1f", tenth / 10.0);
+    centredText(image, label, cv::Point(area.x - 25, y), kTickScale);
+  }
+}
+
 void dashedLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& colour) {
   constexpr int kDash = 10;
   for (int x = from.x; x < to.x; x += 2 * kDash) {
@@ -69,18 +87,11 @@ cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>
   auto xOf = [&](double value) {
     return area.x + static_cast<int>(std::lround((value - low) * area.width / (high - low)));
   };
-  auto yOf = [&](double f) { return area.y + area.height - static_cast<int>(std::lround(f * area.height)); };
+  auto yOf = [&](double f) { return fMeasureY(area, f); };
 
   // Grid, ticks and tick labels: F-measure in tenths, the values one by one
   // (every second one when there are many).
-  for (int tenth = 0; tenth <= 10; ++tenth) {
-    const int y = yOf(tenth / 10.0);
-    cv::line(plot, cv::Point(area.x, y), cv::Point(area.x + area.width, y), kGrid, 1);
-    cv::line(plot, cv::Point(area.x - 5, y), cv::Point(area.x, y), kBlack, 1);
-    char label[8];
-    std::snprintf(label, sizeof label, "%.1f", tenth / 10.0);
-    centredText(plot, label, cv::Point(area.x - 25, y), kTickScale);
-  }
+  drawFMeasureAxis(plot, area);
   const int step = (high - low) > 20 ? (high - low + 19) / 20 : 1;
   for (int v = low; v <= high; v += step) {
     const int x = xOf(v);
@@ -169,16 +180,9 @@ cv::Mat drawCategoryChart(const CategoryChart& chart) {
   const int height = kChartTop + kPlotHeight + bottom;
   cv::Mat image(height, width, CV_8UC3, cv::Scalar::all(255));
   const cv::Rect area(kLeft, kChartTop, areaWidth, kPlotHeight);
-  auto yOf = [&](double f) { return area.y + area.height - static_cast<int>(std::lround(f * area.height)); };
+  auto yOf = [&](double f) { return fMeasureY(area, f); };
 
-  for (int tenth = 0; tenth <= 10; ++tenth) {
-    const int y = yOf(tenth / 10.0);
-    cv::line(image, cv::Point(area.x, y), cv::Point(area.x + area.width, y), kGrid, 1);
-    cv::line(image, cv::Point(area.x - 5, y), cv::Point(area.x, y), kBlack, 1);
-    char label[8];
-    std::snprintf(label, sizeof label, "%.1f", tenth / 10.0);
-    centredText(image, label, cv::Point(area.x - 25, y), kTickScale);
-  }
+  drawFMeasureAxis(image, area);
 
   for (int g = 0; g < groups; ++g) {
     const bool overall = g == groups - 1;
