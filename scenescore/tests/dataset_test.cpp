@@ -6,7 +6,6 @@
 #include "clipgen/clipgen.hpp"
 #include "scenescore_run.hpp"
 #include "testkit/images.hpp"
-#include "testkit/program_run.hpp"
 #include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -31,8 +30,6 @@ namespace fs = std::filesystem;
 
 using scenescore_test::Outcome;
 using scenescore_test::runScore;
-using testkit::fileText;
-using testkit::shellQuoted;
 
 std::vector<std::string> split(const std::string& line, char by) {
   std::vector<std::string> fields;
