@@ -104,4 +104,18 @@ INSTANTIATE_TEST_SUITE_P(VideoPrograms, ToolkitNotesOfPrograms,
                                            ProgramCase{"trailsense", {"clip.avi"}}),
                          [](const auto& info) { return std::string(info.param.program); });
 
+// VisageFind starts its toolkit itself and waits in its dialog: the notes
+// would come while it starts and shows the dialog, so a few seconds of it
+// tell.
+TEST(ToolkitNotesOfVisageFind, StandardErrorHasNeitherNoteWhileTheDialogShows) {
+  testkit::ProgramOptions options;
+  options.workdir = testkit::programPath("");  // where the build keeps the cascade
+  options.env = {"XDG_RUNTIME_DIR", "DISPLAY", "QT_QPA_PLATFORM=offscreen"};
+  options.separateStreams = true;
+  testkit::ProgramRun run(testkit::programPath("VisageFind"), {}, options);
+  const testkit::ProgramResult result = run.wait(3);
+  EXPECT_TRUE(result.timedOut) << "it should still wait in its dialog; " << result.ending() << "\n" << result.output;
+  EXPECT_EQ(result.standardError, "");
+}
+
 }  // namespace

@@ -667,13 +667,8 @@ std::vector<std::string> expandedArguments(const std::vector<std::string>& args)
   return out;
 }
 
-// The offscreen platform's note about size hints. The console programs'
-// shared start-up drops it; VisageFind starts its toolkit on its own and
-// still writes it for its dialogs.
-const char* const kSizeHintsNote = "This plugin does not support propagateSizeHints()";
-
 // Lines of standard error that are neither empty nor, for VisageFind, the
-// platform's note.
+// lines naming where it looked for its cascade.
 std::vector<std::string> foreignLines(const std::string& err, const std::string& program) {
   std::vector<std::string> lines;
   std::istringstream in(err);
@@ -681,7 +676,7 @@ std::vector<std::string> foreignLines(const std::string& err, const std::string&
   while (std::getline(in, line)) {
     // VisageFind names on standard error the places it looked for its
     // cascade, in lines that begin with its name.
-    bool platform = line.empty() || (program == "VisageFind" && (line == kSizeHintsNote || startsWith(line, "VisageFind: ")));
+    bool platform = line.empty() || (program == "VisageFind" && startsWith(line, "VisageFind: "));
     if (!platform) lines.push_back(line);
   }
   return lines;

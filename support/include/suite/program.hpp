@@ -2,6 +2,7 @@
 // Small pieces every program's entry point and driver share.
 
 #include "suite/console.hpp"
+#include "suite/toolkit_notes.hpp"
 
 #include <opencv2/core.hpp>
 
@@ -31,19 +32,6 @@ struct NoDisplayExit {
 // screen becomes the line and the status of `noDisplay`. Before the driver
 // runs, quietToolkitNotes() is in force.
 int runGuarded(const std::function<int()>& driver, const NoDisplayExit& noDisplay);
-
-// The window toolkit (Qt, under the library's windows) writes notes on
-// standard error that tell a user nothing about the program:
-// "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '...'" whenever a
-// program runs without a desktop session (as root, say), and "This plugin
-// does not support propagateSizeHints()" for every window on the offscreen
-// platform. True for exactly these messages.
-bool isDroppedToolkitNote(const std::string& message);
-
-// Installs a toolkit message handler that drops those notes and passes
-// every other message to the handler that was in place. Idempotent; to be
-// called before the first window.
-void quietToolkitNotes();
 
 // The video programs size everything from their first frame. A later frame
 // of another size cannot be fed to the models; this prints

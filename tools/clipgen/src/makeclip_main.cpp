@@ -5,7 +5,7 @@
 
 #include "clipgen/clipgen.hpp"
 
-#include <opencv2/core/utils/logger.hpp>
+#include "suite/quiet_library_log.hpp"
 
 #include <unistd.h>
 
@@ -168,10 +168,10 @@ class ProgressLine {
 
 int main(int argc, char** argv) {
   // The FFmpeg writer's own lines ("[avi @ 0x...] ...") and the library's
-  // log stay off the terminal: makeclip says what went wrong itself. The
-  // variable is read when the writer first starts.
-  setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 1);
-  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+  // log stay off the terminal for the whole run: makeclip says what went
+  // wrong itself.
+  suite::silenceFfmpegLog();
+  const suite::QuietLibraryLog quiet;
   // Past a file-size limit a write then fails with "File too large" instead
   // of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);

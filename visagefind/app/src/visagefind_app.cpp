@@ -3,6 +3,8 @@
 #include "visagefind/resources.hpp"
 #include "visagefind/visagefind_dlg.hpp"
 
+#include "suite/toolkit_notes.hpp"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -138,6 +140,7 @@ int CVisageFindApp::Run(int argc, char** argv) {
     return ExitInstance();
   }
   visagefind::keepNoToolkitSettings();
+  suite::quietToolkitNotes();
   // No application display name: the toolkit would append it to every
   // window title, and the titles are the resources' own.
   QApplication toolkit(argc, argv);
