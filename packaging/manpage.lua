@@ -68,7 +68,14 @@ local function fit_table(t)
     local chars = longest[i] <= short_chars and longest[i] + 1 or room * longest[i] / flexible
     t.colspecs[i] = {column[1], chars / (line_chars + 8)}
   end
-  return t
+  -- A table is kept on one page: tbl warns when a row's text block would
+  -- cross a page break, and a table started near the foot of a page moves
+  -- as a whole to the next. Two lines a row (the longer texts wrap once)
+  -- and the head's rule; a page has 66.
+  local rows = #t.head.rows
+  for _, body in ipairs(t.bodies) do rows = rows + #body.body end
+  local need = math.min(2 * rows + 2, 60)
+  return {pandoc.RawBlock("man", ".ne " .. need .. "v"), t}
 end
 
 local function walk_code(blocks)
