@@ -361,7 +361,7 @@ TEST_F(DesktopTest, OpensAPictureByNameFromTheStartFolderAndCirclesItsFace) {
   ASSERT_TRUE(visage.sendKey(dialog, "Escape"));
   const testkit::ProgramResult result = visage.wait(20);
   EXPECT_TRUE(result.exited) << result.output;
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 0) << result.output;
 }
 
 }  // namespace
