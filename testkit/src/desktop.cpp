@@ -163,8 +163,10 @@ cv::Size screenSize() {
   return cv::Size(fieldOf(info, "Width:"), fieldOf(info, "Height:"));
 }
 
-std::string layoutProblems(const std::vector<ManagedWindow>& windows, cv::Size screen) {
-  std::ostringstream problems;
+namespace {
+
+// Windows that leave the screen, and pairs that overlap.
+void screenAndOverlapProblems(const std::vector<ManagedWindow>& windows, cv::Size screen, std::ostream& problems) {
   const cv::Rect whole(cv::Point(0, 0), screen);
   for (size_t i = 0; i < windows.size(); ++i) {
     const ManagedWindow& w = windows[i];
@@ -172,7 +174,16 @@ std::string layoutProblems(const std::vector<ManagedWindow>& windows, cv::Size s
     for (size_t j = 0; j < i; ++j) {
       if (!(windows[j].frame & w.frame).empty()) problems << describe(windows[j]) << " overlaps " << describe(w) << "\n";
     }
-    if (i == 0) continue;
+  }
+}
+
+}  // namespace
+
+std::string layoutProblems(const std::vector<ManagedWindow>& windows, cv::Size screen) {
+  std::ostringstream problems;
+  screenAndOverlapProblems(windows, screen, problems);
+  for (size_t i = 1; i < windows.size(); ++i) {
+    const ManagedWindow& w = windows[i];
     const ManagedWindow& before = windows[i - 1];
     const bool sameRowToTheRight = w.frame.y == before.frame.y && w.frame.x >= before.frame.br().x;
     const bool lowerRow = w.frame.y >= before.frame.br().y && w.frame.x <= before.frame.x;
@@ -184,14 +195,7 @@ std::string layoutProblems(const std::vector<ManagedWindow>& windows, cv::Size s
 std::string tableProblems(const std::vector<std::vector<std::string>>& table,
                           const std::vector<ManagedWindow>& windows, cv::Size screen) {
   std::ostringstream problems;
-  const cv::Rect whole(cv::Point(0, 0), screen);
-  for (size_t i = 0; i < windows.size(); ++i) {
-    const ManagedWindow& w = windows[i];
-    if ((w.frame & whole) != w.frame) problems << describe(w) << " leaves the screen\n";
-    for (size_t j = 0; j < i; ++j) {
-      if (!(windows[j].frame & w.frame).empty()) problems << describe(windows[j]) << " overlaps " << describe(w) << "\n";
-    }
-  }
+  screenAndOverlapProblems(windows, screen, problems);
   const auto find = [&](const std::string& title) -> const ManagedWindow* {
     for (const ManagedWindow& w : windows) {
       if (w.title == title) return &w;
