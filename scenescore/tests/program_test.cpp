@@ -459,12 +459,14 @@ TEST_F(ScoreProgramTest, ProgressBarFitsTheTerminalAndGoesWhenStopped) {
   ASSERT_TRUE(clipgen::writeSequence(dir_.file("long"), s, error)) << error;
   // The signal is sent once the bar is on the terminal (script(1) copies
   // the terminal into the file as it goes), however slowly the program
-  // starts (a sanitizer build takes seconds).
+  // starts (a sanitizer build takes seconds). Some shells (dash, which
+  // script(1) runs when SHELL is unset) report the job's death on their
+  // stderr, the terminal here; that line is not the program's.
   const std::string ttyFile = shellQuoted(dir_.file("tty"));
   const std::string stopped = "stty cols 80; " + shellQuoted(testkit::programPath("scenescore")) + " 1 30 " +
                               shellQuoted(dir_.file("long")) +
                               " >/dev/null & for i in $(seq 1 600); do grep -q frames " + ttyFile +
-                              " && break; sleep 0.05; done; kill -TERM $!; wait $!; echo \" status $?\"";
+                              " && break; sleep 0.05; done; kill -TERM $!; wait $! 2>/dev/null; echo \" status $?\"";
   ASSERT_EQ(std::system(("script -qec " + shellQuoted(stopped) + " /dev/null >" + shellQuoted(dir_.file("tty"))).c_str()), 0);
   const std::string text = fileText(dir_.file("tty"));
   ASSERT_NE(text.find(" status 143"), std::string::npos) << text;

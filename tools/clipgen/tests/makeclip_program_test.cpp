@@ -193,7 +193,7 @@ TEST(MakeclipProgram, StoppedByASignalLeavesNothing) {
     SCOPED_TRACE(output);
     testkit::TempDir dir;
     const std::string script = std::string("\"$0\" ") + output +
-                               " --frames 100000 --size 64x48 & sleep 1; kill -TERM $!; wait $!; echo \"status $?\"";
+                               " --frames 100000 --size 64x48 & sleep 1; kill -TERM $!; wait $! 2>/dev/null; echo \"status $?\"";
     testkit::ProgramRun run("/bin/bash", {"-c", script, testkit::programPath("makeclip")}, dir.path());
     const testkit::ProgramResult result = run.wait(60.0);
     ASSERT_TRUE(result.exited);
