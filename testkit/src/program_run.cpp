@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,24 @@ std::string shellOutput(const std::string& command) {
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   pclose(pipe);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+std::vector<std::string> visibleWindowsTitled(const std::string& title) {
+  // Each visible window's title as xdotool reads it, compared whole.
+  // xdotool's own search by name misses a title outside ASCII when the
+  // program that set it runs in the C locale (the toolkit then writes the
+  // legacy name property in the wrong encoding).
+  std::istringstream lines(shellOutput(
+      "for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do printf '%s\\t' \"$w\"; "
+      "xdotool getwindowname \"$w\" 2>/dev/null || echo; done"));
+  std::vector<std::string> out;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos && line.compare(tab + 1, std::string::npos, title) == 0) {
+      out.push_back(line.substr(0, tab));
+    }
+  }
   return out;
 }
 
@@ -197,12 +216,10 @@ bool ProgramRun::running() {
 
 std::string ProgramRun::waitForWindow(const std::string& title, double seconds) {
   const auto start = Clock::now();
-  const std::string command = "xdotool search --onlyvisible --name " + shellQuoted("^" + title + "$") + " 2>/dev/null";
   while (secondsSince(start) < seconds) {
-    std::string ids = shellOutput(command);
+    const std::vector<std::string> ids = visibleWindowsTitled(title);
     if (!ids.empty()) {
-      const auto newline = ids.find('\n');
-      return newline == std::string::npos ? ids : ids.substr(0, newline);
+      return ids.front();
     }
     if (!running()) return "";
     pause(100);

@@ -185,19 +185,10 @@ std::optional<Geometry> managedGeometry(const std::string& id) {
   return std::nullopt;
 }
 
-std::vector<std::string> visibleWindowsTitled(const std::string& title) {
-  std::istringstream ids(testkit::shellOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
-  std::vector<std::string> out;
-  for (std::string id; std::getline(ids, id);) {
-    if (!id.empty()) out.push_back(id);
-  }
-  return out;
-}
-
 // A window titled `title` other than `except`, or an empty string after a while.
 std::string waitForAnotherWindow(const std::string& title, const std::string& except) {
   for (int i = 0; i < 100; ++i) {
-    for (const std::string& id : visibleWindowsTitled(title)) {
+    for (const std::string& id : testkit::visibleWindowsTitled(title)) {
       if (id != except) return id;
     }
     pause(100);

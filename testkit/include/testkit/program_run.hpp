@@ -105,4 +105,9 @@ std::string shellQuoted(const std::string& s);
 // final newline); used for xdotool queries.
 std::string shellOutput(const std::string& command);
 
+// The ids (decimal) of the visible windows whose title is exactly `title`,
+// in the order xdotool gives them. Titles outside ASCII match whatever the
+// locale of the program that set them.
+std::vector<std::string> visibleWindowsTitled(const std::string& title);
+
 }  // namespace testkit
