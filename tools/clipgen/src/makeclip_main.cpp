@@ -5,6 +5,7 @@
 
 #include "clipgen/clipgen.hpp"
 
+#include "suite/output_file.hpp"
 #include "suite/quiet_library_log.hpp"
 
 #include <unistd.h>
@@ -290,8 +291,8 @@ int main(int argc, char** argv) {
     std::printf("makeclip: wrote %s: %d frames of %dx%d, %s, %s\n", clipPath.c_str(), settings.frames,
                 settings.width, settings.height, settings.codec.c_str(), sizeText(bytes).c_str());
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "makeclip: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
+  if (const auto problem = suite::finishOutput(stdout)) {
+    std::fprintf(stderr, "makeclip: standard output: %s\n", problem->c_str());
     return 1;
   }
   return 0;

@@ -125,11 +125,6 @@ CVisageFindDlg::CVisageFindDlg(QWidget* parent)
   connect(helpKey, &QShortcut::activated, this, [] { theApp.OnHelp(); });
 }
 
-CVisageFindDlg::~CVisageFindDlg() {
-  m_image.release();
-  m_cascade.reset();
-}
-
 QWidget* CVisageFindDlg::GetDlgItem(int id) const {
   for (const auto& [controlId, widget] : m_controls) {
     if (controlId == id) return widget;

@@ -5,7 +5,6 @@
 #include "suite/quiet_library_log.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace visagefind {

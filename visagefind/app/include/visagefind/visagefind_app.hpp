@@ -15,7 +15,6 @@
 #include <QStringList>
 
 #include <string>
-#include <vector>
 
 class QDialog;
 class QWidget;

@@ -46,7 +46,6 @@ class CVisageFindDlg : public QDialog {
  public:
   enum { IDD = IDD_VISAGEFIND_DIALOG };
   explicit CVisageFindDlg(QWidget* parent = nullptr);
-  ~CVisageFindDlg() override;
 
   // Runs OnInitDialog, then the dialog modally; returns IDOK or IDCANCEL.
   int DoModal();
@@ -61,8 +60,6 @@ class CVisageFindDlg : public QDialog {
   bool hasCascade() const { return m_cascade != nullptr; }
   // The control `id` of the resources; null when there is none.
   QWidget* GetDlgItem(int id) const;
-  // The system-menu stand-in.
-  QMenu* systemMenu() const { return m_systemMenu; }
   visagefind::BaseUnits baseUnits() const { return m_units; }
 
   void accept() override { done(IDOK); }
