@@ -4,6 +4,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -38,11 +39,8 @@ std::string temporaryNameBeside(const std::string& target, unsigned serial) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (char& c : name)
-    if (c == '%') c = '_';
-  std::string extension = extensionOf(target);
-  for (char& c : extension)
-    if (c == '%') c = '_';
+  std::replace(name.begin(), name.end(), '%', '_');
+  std::string extension = extensionOf(name);
   if (extension.size() > 32) extension.clear();
   if (name.size() > 160) name.resize(160);
   return folder + "." + name + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial) + extension;

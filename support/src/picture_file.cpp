@@ -11,7 +11,6 @@
 #include <exception>
 #include <fcntl.h>
 #include <fstream>
-#include <limits>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -54,7 +53,6 @@ class HeldStderr {
  private:
   int saved_ = -1;
 };
-
 
 // A regular file opened for reading headers at chosen offsets.
 class HeaderFile {
@@ -103,10 +101,11 @@ std::uint32_t littleEndian(const unsigned char* p, int count) {
 }
 
 // What a header says: the size, and how many pixels one byte of the file
-// can describe at the most (0: no bound known).
+// can describe at the most (0: no bound known); and the file's size.
 struct Claim {
   cv::Size size;
   double pixelsPerByte = 0;
+  std::uint64_t fileSize = 0;
 };
 
 std::optional<Claim> pngClaim(const HeaderFile& file) {
@@ -203,14 +202,12 @@ std::optional<Claim> claimOf(const std::string& path) {
   const HeaderFile file(path);
   if (!file.isOpen()) return std::nullopt;
   for (auto reader : {pngClaim, jpegClaim, bmpClaim, pnmClaim}) {
-    if (auto claim = reader(file)) return claim;
+    if (auto claim = reader(file)) {
+      claim->fileSize = file.size();
+      return claim;
+    }
   }
   return std::nullopt;
-}
-
-std::uint64_t fileSizeOf(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 // A "Key:   N kB" line of a /proc file, in bytes; nothing when absent.
@@ -222,6 +219,21 @@ std::optional<std::uint64_t> procKilobytes(const char* file, const std::string& 
     std::istringstream fields(line.substr(key.size()));
     std::uint64_t kilobytes = 0;
     if (fields >> kilobytes) return kilobytes * 1024;
+  }
+  return std::nullopt;
+}
+
+// Why a picture whose header makes `claim` must not be decoded with
+// `available` bytes of memory to spare, or nothing.
+std::optional<std::string> refusalOf(const Claim& claim, std::uint64_t available) {
+  const double pixels = static_cast<double>(claim.size.width) * static_cast<double>(claim.size.height);
+  const std::string size = std::to_string(claim.size.width) + " x " + std::to_string(claim.size.height);
+  if (claim.pixelsPerByte > 0 && pixels > claim.pixelsPerByte * static_cast<double>(claim.fileSize)) {
+    return "its header claims " + size + " pixels, more than its " + std::to_string(claim.fileSize) +
+           " bytes can hold";
+  }
+  if (pixels * 4 > static_cast<double>(available)) {
+    return "its " + size + " pixels would not fit in the memory available";
   }
   return std::nullopt;
 }
@@ -267,21 +279,14 @@ std::uint64_t availableMemory() {
 std::optional<std::string> pictureTooLargeToDecode(const std::string& path, std::uint64_t available) {
   const std::optional<Claim> claim = claimOf(path);
   if (!claim) return std::nullopt;
-  const double pixels = static_cast<double>(claim->size.width) * static_cast<double>(claim->size.height);
-  const std::string size = std::to_string(claim->size.width) + " x " + std::to_string(claim->size.height);
-  const std::uint64_t fileSize = fileSizeOf(path);
-  if (claim->pixelsPerByte > 0 && pixels > claim->pixelsPerByte * static_cast<double>(fileSize)) {
-    return "its header claims " + size + " pixels, more than its " + std::to_string(fileSize) + " bytes can hold";
-  }
-  if (pixels * 4 > static_cast<double>(available)) {
-    return "its " + size + " pixels would not fit in the memory available";
-  }
-  return std::nullopt;
+  return refusalOf(*claim, available);
 }
 
 std::optional<std::string> pictureTooLargeToDecode(const std::string& path) {
-  if (!claimedPictureSize(path)) return std::nullopt;
-  return pictureTooLargeToDecode(path, availableMemory());
+  // The memory is looked up only for a header that claims a size.
+  const std::optional<Claim> claim = claimOf(path);
+  if (!claim) return std::nullopt;
+  return refusalOf(*claim, availableMemory());
 }
 
 }  // namespace suite

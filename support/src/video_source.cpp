@@ -1,5 +1,6 @@
 #include "suite/video_source.hpp"
 
+#include "suite/picture_file.hpp"
 #include "suite/quiet_library_log.hpp"
 
 #include <opencv2/videoio.hpp>
@@ -12,11 +13,6 @@ namespace {
 bool isNamedPipe(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
-}
-
-bool isRegular(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -70,7 +66,7 @@ std::unique_ptr<VideoSource> CaptureOpener::openFile(const std::string& path) {
   const QuietLibraryLog quiet;
   if (path.find('%') != std::string::npos && !isNamedPipe(path)) {
     if (capture.open(path, cv::CAP_IMAGES)) return std::make_unique<CaptureSource>(std::move(capture));
-    if (!isRegular(path)) return nullptr;
+    if (!isRegularFile(path)) return nullptr;
   }
   const int api = isNamedPipe(path) ? cv::CAP_FFMPEG : cv::CAP_ANY;
   if (!capture.open(path, api)) return nullptr;

@@ -51,6 +51,17 @@ std::uint32_t crc32(const uchar* data, size_t size) {
   return ~crc;
 }
 
+// Writes `v` into `count` bytes at `at`, most significant first.
+void putBigEndian(std::vector<uchar>& bytes, size_t at, std::uint32_t v, size_t count) {
+  for (size_t i = 0; i < count; ++i) bytes.at(at + i) = static_cast<uchar>(v >> (8 * (count - 1 - i)));
+}
+
+void writeBytes(const std::string& path, const std::vector<uchar>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("could not write " + path);
+}
+
 }  // namespace
 
 void writeOversizedPng(const std::string& path) {
@@ -58,15 +69,10 @@ void writeOversizedPng(const std::string& path) {
   cv::imencode(".png", cv::Mat(2, 2, CV_8UC3, cv::Scalar::all(90)), png);
   // After the 8-byte signature: the header chunk's length and type, then
   // width and height (big-endian), ..., and its CRC over type and data.
-  auto put32 = [&](size_t at, std::uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) png[at + i] = static_cast<uchar>(v >> (24 - 8 * i));
-  };
-  put32(16, 100000);
-  put32(20, 100000);
-  put32(29, crc32(png.data() + 12, 17));
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  if (!out) throw std::runtime_error("could not write " + path);
+  putBigEndian(png, 16, 100000, 4);
+  putBigEndian(png, 20, 100000, 4);
+  putBigEndian(png, 29, crc32(png.data() + 12, 17), 4);
+  writeBytes(path, png);
 }
 
 void writePictureClaiming(const std::string& path, cv::Size claimed) {
@@ -75,33 +81,28 @@ void writePictureClaiming(const std::string& path, cv::Size claimed) {
   cv::imencode(extension, colourfulPicture(cv::Size(8, 8), 3), bytes);
   const auto w = static_cast<std::uint32_t>(claimed.width);
   const auto h = static_cast<std::uint32_t>(claimed.height);
-  auto putBig = [&](size_t at, std::uint32_t v, size_t count) {
-    for (size_t i = 0; i < count; ++i) bytes.at(at + i) = static_cast<uchar>(v >> (8 * (count - 1 - i)));
-  };
   auto putLittle = [&](size_t at, std::uint32_t v) {
     for (size_t i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uchar>(v >> (8 * i));
   };
   if (extension == ".png") {
-    putBig(16, w, 4);
-    putBig(20, h, 4);
-    putBig(29, crc32(bytes.data() + 12, 17), 4);
+    putBigEndian(bytes, 16, w, 4);
+    putBigEndian(bytes, 20, h, 4);
+    putBigEndian(bytes, 29, crc32(bytes.data() + 12, 17), 4);
   } else if (extension == ".jpg") {
     size_t at = 2;
     while (at + 9 < bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] >= 0xC0 && bytes[at + 1] <= 0xC2)) {
       at += 2 + ((static_cast<size_t>(bytes[at + 2]) << 8) | bytes[at + 3]);
     }
     if (at + 9 >= bytes.size()) throw std::runtime_error("no frame header in the encoded JPEG");
-    putBig(at + 5, h, 2);
-    putBig(at + 7, w, 2);
+    putBigEndian(bytes, at + 5, h, 2);
+    putBigEndian(bytes, at + 7, w, 2);
   } else if (extension == ".bmp") {
     putLittle(18, w);
     putLittle(22, h);
   } else {
     throw std::runtime_error("writePictureClaiming: no header to change in " + path);
   }
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("could not write " + path);
+  writeBytes(path, bytes);
 }
 
 void writePicture(const std::string& path, const cv::Mat& picture) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sstream>

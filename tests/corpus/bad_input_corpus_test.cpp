@@ -472,8 +472,7 @@ void writeCorpus(const testkit::TempDir& dir) {
   fs::create_directory(dir.file(std::string("vf-folder/") + kCascadeName));
   makeFifo(dir.file(std::string("vf-pipe/") + kCascadeName));
   {
-    const std::vector<char> bytes = fileBytes(cascade);
-    std::string xml(bytes.begin(), bytes.end());
+    std::string xml = testkit::fileText(cascade);
     const std::string firstNode = "<internalNodes>\n            0 1 0 ";
     const auto at = xml.find(firstNode);
     if (at == std::string::npos) throw std::runtime_error("the cascade has no first node to plant in");
@@ -668,16 +667,14 @@ std::vector<std::string> expandedArguments(const std::vector<std::string>& args)
 }
 
 // Lines of standard error that are neither empty nor, for VisageFind, the
-// lines naming where it looked for its cascade.
+// lines (beginning with its name) naming where it looked for its cascade.
 std::vector<std::string> foreignLines(const std::string& err, const std::string& program) {
   std::vector<std::string> lines;
   std::istringstream in(err);
   std::string line;
   while (std::getline(in, line)) {
-    // VisageFind names on standard error the places it looked for its
-    // cascade, in lines that begin with its name.
-    bool platform = line.empty() || (program == "VisageFind" && startsWith(line, "VisageFind: "));
-    if (!platform) lines.push_back(line);
+    const bool known = line.empty() || (program == "VisageFind" && startsWith(line, "VisageFind: "));
+    if (!known) lines.push_back(line);
   }
   return lines;
 }

@@ -13,8 +13,6 @@
 
 namespace testkit {
 
-// Starts openbox unless a window manager is already running, and stops the
-// one it started when destroyed.
 // Starts a private X server (Xvfb) with one screen of `size` and points
 // DISPLAY at it (programs started afterwards use it); when destroyed, stops
 // it and gives DISPLAY back its old value.
@@ -34,6 +32,8 @@ class PrivateScreen {
   std::string oldDisplay_;
 };
 
+// Starts openbox unless a window manager is already running, and stops the
+// one it started when destroyed.
 class WindowManager {
  public:
   WindowManager();
