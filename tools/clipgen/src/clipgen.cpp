@@ -325,17 +325,26 @@ bool writeSequence(const std::string& dir, const ClipSettings& settings, std::st
     if (!made.makeFolders(folder, error)) return false;
   }
   std::uintmax_t total = 0;
-  // Encoded in memory and written whole or not at all: a failed write names
-  // its file, and no picture library writes (or complains) on its own.
+  // Encoded here, written whole or not at all: a failed write names its
+  // file, and no picture library writes (or complains) on its own.
   const auto writePicture = [&](const std::string& file, const cv::Mat& picture, const std::vector<int>& params) {
-    if (const auto failure = suite::writePictureAtomically(file, picture, params)) {
+    std::vector<uchar> encoded;
+    try {
+      if (!cv::imencode(".png", picture, encoded, params)) encoded.clear();
+    } catch (const cv::Exception&) {
+      encoded.clear();
+    }
+    if (encoded.empty()) {
+      error = "cannot encode " + file;
+      return false;
+    }
+    if (const auto failure =
+            suite::writeFileAtomically(file, std::string(encoded.begin(), encoded.end()))) {
       error = "cannot write " + file + ": " + *failure;
       return false;
     }
     made.wrote(file);
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (!ec) total += size;
+    total += encoded.size();
     return true;
   };
   const SceneGenerator scene(settings);
