@@ -203,7 +203,9 @@ std::string shownTitle(const std::string& id) { return testkit::shellOutput("xdo
 
 bool waitUntilGone(const std::string& id) {
   for (int i = 0; i < 100; ++i) {
-    if (testkit::shellOutput("xdotool search --onlyvisible --name . 2>/dev/null").find(id) == std::string::npos) {
+    // Whole ids, one to a line: an id inside a longer one is another window.
+    const std::string visible = "\n" + testkit::shellOutput("xdotool search --onlyvisible --name . 2>/dev/null") + "\n";
+    if (visible.find("\n" + id + "\n") == std::string::npos) {
       return true;
     }
     pause(100);
