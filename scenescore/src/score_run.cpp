@@ -388,14 +388,6 @@ std::string sweepText(const SweepResult& sweep, const std::string& plotPath, boo
   return text;
 }
 
-std::vector<PlotReference> plotReferences(const SweepResult& sweep) {
-  std::vector<PlotReference> refs;
-  for (std::size_t r = 0; r < sweep.referenceModels.size(); ++r) {
-    refs.push_back({sweep.referenceModels[r], sweep.referenceFMeasures[r]});
-  }
-  return refs;
-}
-
 std::vector<int> sweepValuesOf(const Options& options) {
   if (!options.sweep) return {};
   return options.range ? *options.range : defaultSweepValues();
@@ -422,7 +414,7 @@ std::string scoreOneSequence(const Options& options, const scenelearn::Workbench
   if (!options.sweep) return options.csv ? formatCsv(score.rows) : formatTable(score.rows);
 
   const SweepResult sweep = sweepOf(score, scoreOptions.sweepValues);
-  writePlot(plotPath, drawSweepPlot(sweep, plotReferences(sweep)));
+  writePlot(plotPath, drawSweepPlot(sweep));
   return sweepText(sweep, plotPath, options.csv);
 }
 
@@ -574,7 +566,7 @@ std::string scoreBenchmark(const Options& options, const scenelearn::WorkbenchSe
     sweep.referenceFMeasures.push_back(overallF([&](std::size_t v) { return rows[v][r].counts; }));
   }
   sweep.title = "Overall F-measure (mean of categories) against the swept value";
-  writePlot(*plotPath, drawSweepPlot(sweep, plotReferences(sweep)));
+  writePlot(*plotPath, drawSweepPlot(sweep));
   std::string text;
   for (const std::string& line : report.header) text += (options.csv ? "# " : "") + line + "\n";
   if (!options.csv) text += "overall F-measure (mean of categories) per value:\n";
