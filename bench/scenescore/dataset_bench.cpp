@@ -13,6 +13,7 @@
 
 #include "clipgen/clipgen.hpp"
 #include "ratio_reporter.hpp"
+#include "testkit/program_run.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -39,14 +40,6 @@ struct Tree {
   std::string single;  // one 720 x 480 video of the tree
   std::string scratch;
 };
-
-std::string here() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) throw std::runtime_error("cannot find the benchmark's own path");
-  path[n] = '\0';
-  return fs::path(path).parent_path().string();
-}
 
 const Tree& tree() {
   static const Tree t = [] {
@@ -96,7 +89,7 @@ int cores() {
 }
 
 void runScore(benchmark::State& state, const std::string& args) {
-  const std::string command = here() + "/scenescore " + args + " >/dev/null 2>" + tree().scratch + "/err";
+  const std::string command = testkit::programPath("scenescore") + " " + args + " >/dev/null 2>" + tree().scratch + "/err";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError(("failed: " + command).c_str());

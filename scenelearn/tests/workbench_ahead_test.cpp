@@ -61,11 +61,6 @@ class StampingCameraOpener final : public suite::SourceOpener {
   CameraRecord& record_;
 };
 
-class NullConsole final : public suite::Console {
- public:
-  void write(const std::string&) override {}
-};
-
 // Six frames are shown, the seventh is decoded ahead, then p pauses; after
 // a few idle waits p resumes. The first frame shown after it must have been
 // taken by the camera after the resume, not the one decoded before the pause.
@@ -88,7 +83,7 @@ TEST(WorkbenchCamera, FirstFrameAfterAPauseIsTakenAfterTheResume) {
     }
     return wait == kQuitWait ? static_cast<int>('q') : -1;
   });
-  NullConsole console;
+  suite::RecordingConsole console;
   ASSERT_EQ(scenelearn::runWorkbench({"1", "30"}, screen, console, sources), 0);
 
   const std::vector<cv::Mat>& raw = screen.shown(scenelearn::kRawWindow);
@@ -141,15 +136,13 @@ class WorkbenchStageOrder : public ::testing::TestWithParam<int> {
     dir_ = new testkit::TempDir;
     clip_ = new std::string(dir_->file("clip.avi"));
     clipgen::ClipSettings settings;
+    settings.frames = 70;
     settings.width = 160;
     settings.height = 120;
     settings.seed = 9;
     settings.objects = 3;
     settings.firstEntry = 6;
-    const clipgen::SceneGenerator scene(settings);
-    std::vector<cv::Mat> frames;
-    for (int i = 0; i < 70; ++i) frames.push_back(scene.frame(i));
-    ASSERT_TRUE(clipgen::writeFrames(*clip_, frames));
+    ASSERT_TRUE(clipgen::writeClip(*clip_, settings));
     reference_ = new SessionRun(runSession(*clip_, scenelearn::StageOrder::kOneAfterAnother));
   }
   static void TearDownTestSuite() {

@@ -32,11 +32,8 @@ const cv::Scalar kComponentColour(0, 0, 255, 0);       // red
 
 // Rows per stripe of the per-pixel passes on the library's threads. They
 // are used only for steps whose every output pixel depends on its own input
-// pixels (or, for the filters inside the gradient, on neighbours the library
-// reads through the stripe's edges from the whole image), so the result is
-// the same for any number of threads.
+// pixels, so the result is the same for any number of threads.
 constexpr int kRowsPerStripe = 16;
-
 
 // The smallest rectangle holding every non-zero history pixel (empty when
 // there is none), found stripe by stripe.

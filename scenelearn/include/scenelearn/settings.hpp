@@ -15,7 +15,6 @@
 #include "background/avg_background.hpp"
 #include "scenelearn/codebook.hpp"
 
-#include <array>
 #include <string>
 #include <vector>
 
