@@ -79,11 +79,13 @@ std::string formatSweep(const SweepResult& sweep, bool csv) {
     for (const std::string& m : sweep.models) out += "," + m;
     for (const std::string& m : sweep.referenceModels) out += "," + m;
     out += "\n";
+    std::vector<int> digits;
+    for (std::size_t m = 0; m < sweep.models.size(); ++m) digits.push_back(std::max(6, sweepDigits(sweep, m)));
     for (const SweepPoint& p : sweep.points) {
       out += std::to_string(p.value);
       for (std::size_t m = 0; m < p.fMeasures.size(); ++m) {
         const double f = p.fMeasures[m];
-        out += "," + (std::isnan(f) ? std::string("nan") : fixed(f, std::max(6, sweepDigits(sweep, m))));
+        out += "," + (std::isnan(f) ? std::string("nan") : fixed(f, digits[m]));
       }
       for (double f : sweep.referenceFMeasures) out += "," + csvNumber(f);
       out += "\n";

@@ -121,9 +121,8 @@ std::optional<std::vector<int>> sweepRange(const std::string& text) {
 std::optional<std::string> readOptions(const std::vector<std::string>& args, Options& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](const char* what) -> std::optional<std::string> {
+    auto value = [&]() -> std::optional<std::string> {
       if (i + 1 >= args.size()) return std::nullopt;
-      (void)what;
       return args[++i];
     };
     if (a.rfind("--", 0) != 0) {
@@ -138,7 +137,7 @@ std::optional<std::string> readOptions(const std::vector<std::string>& args, Opt
       options.skipBad = true;
     } else if (a == "--plot" || a == "--dataset" || a == "--learn" || a == "--range" || a == "--jobs" ||
                a == "--threads" || a == "--results" || a == "--save-masks") {
-      const auto v = value(a.c_str());
+      const auto v = value();
       if (!v) return a + " needs " + (a == "--plot" ? "a file name" : a == "--learn" || a == "--jobs" || a == "--threads" ? "a number" : a == "--range" ? "a range FIRST:LAST[:STEP]" : "a folder");
       if (a == "--plot") {
         options.plot = *v;
@@ -156,7 +155,7 @@ std::optional<std::string> readOptions(const std::vector<std::string>& args, Opt
                  std::to_string(kMostSweepValues) + " values";
         }
       } else {
-        const auto n = wholeNumber(*v, a == "--learn" ? 1 : 1, a == "--learn" ? 100000000 : 4096);
+        const auto n = wholeNumber(*v, 1, a == "--learn" ? 100000000 : 4096);
         if (!n) return a + " " + *v + ": expected a whole number from 1 to " + (a == "--learn" ? "100000000" : "4096");
         (a == "--learn" ? options.learn : a == "--jobs" ? options.jobs : options.threads) = static_cast<int>(*n);
       }
@@ -370,14 +369,6 @@ void writePlot(const std::string& path, const cv::Mat& picture) {
   }
 }
 
-SweepResult sweepShape(const std::vector<int>& values) {
-  SweepResult sweep;
-  sweep.parameter = sweepParameterName();
-  for (int m = 0; m < kSweptCount; ++m) sweep.models.push_back(modelName(m));
-  for (int v : values) sweep.points.push_back({v, {}});
-  return sweep;
-}
-
 std::string sweepText(const SweepResult& sweep, const std::string& plotPath, bool csv) {
   std::string text = formatSweep(sweep, csv);
   if (csv) return text;
@@ -397,20 +388,9 @@ std::string sweepText(const SweepResult& sweep, const std::string& plotPath, boo
   return text;
 }
 
-std::vector<PlotReference> plotReferences(const SweepResult& sweep) {
-  std::vector<PlotReference> refs;
-  for (std::size_t r = 0; r < sweep.referenceModels.size(); ++r) {
-    refs.push_back({sweep.referenceModels[r], sweep.referenceFMeasures[r]});
-  }
-  return refs;
-}
-
 std::vector<int> sweepValuesOf(const Options& options) {
   if (!options.sweep) return {};
-  if (options.range) return *options.range;
-  std::vector<int> values;
-  for (int v = kSweepFirst; v <= kSweepLast; ++v) values.push_back(v);
-  return values;
+  return options.range ? *options.range : defaultSweepValues();
 }
 
 // ------------------------------------------------------------ one sequence
@@ -433,18 +413,8 @@ std::string scoreOneSequence(const Options& options, const scenelearn::Workbench
   bar.finish();
   if (!options.sweep) return options.csv ? formatCsv(score.rows) : formatTable(score.rows);
 
-  SweepResult sweep = sweepShape(scoreOptions.sweepValues);
-  for (std::size_t step = 0; step < sweep.points.size(); ++step) {
-    for (int m = 0; m < kSweptCount; ++m) {
-      sweep.points[step].fMeasures.push_back(
-          figuresOf(score.sweepCounts[step * kSweptCount + static_cast<std::size_t>(m)]).fMeasure);
-    }
-  }
-  for (std::size_t r = kSweptCount; r < score.rows.size(); ++r) {
-    sweep.referenceModels.push_back(score.rows[r].model);
-    sweep.referenceFMeasures.push_back(figuresOf(score.rows[r].counts).fMeasure);
-  }
-  writePlot(plotPath, drawSweepPlot(sweep, plotReferences(sweep)));
+  const SweepResult sweep = sweepOf(score, scoreOptions.sweepValues);
+  writePlot(plotPath, drawSweepPlot(sweep));
   return sweepText(sweep, plotPath, options.csv);
 }
 
@@ -596,7 +566,7 @@ std::string scoreBenchmark(const Options& options, const scenelearn::WorkbenchSe
     sweep.referenceFMeasures.push_back(overallF([&](std::size_t v) { return rows[v][r].counts; }));
   }
   sweep.title = "Overall F-measure (mean of categories) against the swept value";
-  writePlot(*plotPath, drawSweepPlot(sweep, plotReferences(sweep)));
+  writePlot(*plotPath, drawSweepPlot(sweep));
   std::string text;
   for (const std::string& line : report.header) text += (options.csv ? "# " : "") + line + "\n";
   if (!options.csv) text += "overall F-measure (mean of categories) per value:\n";

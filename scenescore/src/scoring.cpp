@@ -112,7 +112,34 @@ int picturesPlayed(const Sequence& sequence, const ScoreOptions& options) {
   return options.saveFolders.empty() ? sequence.lastCounted() : sequence.frameCount();
 }
 
-std::string sweepParameterName() { return "average high factor; codebook side (all sides, all channels)"; }
+std::vector<int> defaultSweepValues() {
+  std::vector<int> values;
+  for (int v = kSweepFirst; v <= kSweepLast; ++v) values.push_back(v);
+  return values;
+}
+
+SweepResult sweepShape(const std::vector<int>& values) {
+  SweepResult sweep;
+  sweep.parameter = "average high factor; codebook side (all sides, all channels)";
+  for (int m = 0; m < kSweptCount; ++m) sweep.models.push_back(modelName(m));
+  for (int v : values) sweep.points.push_back({v, {}});
+  return sweep;
+}
+
+SweepResult sweepOf(const VideoScore& score, const std::vector<int>& values) {
+  SweepResult sweep = sweepShape(values);
+  for (std::size_t step = 0; step < sweep.points.size(); ++step) {
+    for (int m = 0; m < kSweptCount; ++m) {
+      sweep.points[step].fMeasures.push_back(
+          figuresOf(score.sweepCounts[step * kSweptCount + static_cast<std::size_t>(m)]).fMeasure);
+    }
+  }
+  for (std::size_t r = kSweptCount; r < score.rows.size(); ++r) {
+    sweep.referenceModels.push_back(score.rows[r].model);
+    sweep.referenceFMeasures.push_back(figuresOf(score.rows[r].counts).fMeasure);
+  }
+  return sweep;
+}
 
 VideoScore scoreVideo(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings,
                       const ScoreOptions& options, const std::function<void(int)>& progress) {
@@ -163,7 +190,8 @@ VideoScore scoreVideo(const Sequence& sequence, const scenelearn::WorkbenchSetti
       saveMask(options.saveFolders[m], number, models.mask(static_cast<int>(m)), scratch);
     }
     if (sequence.counted(number)) {
-      labels.assign(sequence.readTruth(number), sequence.roi());
+      const cv::Mat truth = sequence.readTruth(number);
+      labels.assign(truth, sequence.roi());
       // In a sweep the workbench's masks of the given numbers are not kept:
       // the frame path goes on with the sweep's last value.
       const int firstScored = sweeping ? kSweptCount : 0;
@@ -175,8 +203,10 @@ VideoScore scoreVideo(const Sequence& sequence, const scenelearn::WorkbenchSetti
       }
       if (sweeping) {
         if (workbench.segmenting()) {
+          // Labels of its own: `labels` is refilled in place on the next
+          // counted frame.
           batch.push_back({frame, TruthLabels()});
-          batch.back().labels.assign(sequence.readTruth(number), sequence.roi());
+          batch.back().labels.assign(truth, sequence.roi());
           if (static_cast<int>(batch.size()) >= batchLimit) sweepBatch();
         } else {
           // The masks the workbench shows before it segments do not depend
@@ -218,27 +248,11 @@ std::vector<ModelRow> scoreModels(const Sequence& sequence, const scenelearn::Wo
 SweepRun sweepModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress,
                      const std::vector<int>& values) {
   ScoreOptions options;
-  options.sweepValues = values;
-  if (options.sweepValues.empty()) {
-    for (int v = kSweepFirst; v <= kSweepLast; ++v) options.sweepValues.push_back(v);
-  }
+  options.sweepValues = values.empty() ? defaultSweepValues() : values;
   ProgressBar bar(progress, sequence.lastCounted());
   const VideoScore score = scoreVideo(sequence, settings, options, [&](int done) { bar.update(done); });
   bar.finish();
-
-  SweepRun run;
-  run.sweep.parameter = sweepParameterName();
-  run.sweep.models = {kAverageRaw, kAverageCleaned, kCodeBookRaw, kCodeBookCleaned};
-  for (std::size_t step = 0; step < options.sweepValues.size(); ++step) {
-    SweepPoint point;
-    point.value = options.sweepValues[step];
-    for (int m = 0; m < kSweptCount; ++m) {
-      point.fMeasures.push_back(figuresOf(score.sweepCounts[step * kSweptCount + static_cast<std::size_t>(m)]).fMeasure);
-    }
-    run.sweep.points.push_back(point);
-  }
-  run.references = {{kMog2, figuresOf(score.rows[4].counts).fMeasure}, {kKnn, figuresOf(score.rows[5].counts).fMeasure}};
-  return run;
+  return {sweepOf(score, options.sweepValues)};
 }
 
 }  // namespace scenescore

@@ -76,7 +76,7 @@ void dashedLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& 
 
 }  // namespace
 
-cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>& references) {
+cv::Mat drawSweepPlot(const SweepResult& sweep) {
   cv::Mat plot(kHeight, kWidth, CV_8UC3, cv::Scalar::all(255));
   const cv::Rect area(kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
   int low = 0, high = 1;
@@ -123,9 +123,9 @@ cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>
       havePrevious = true;
     }
   }
-  for (std::size_t r = 0; r < references.size(); ++r) {
-    if (std::isnan(references[r].fMeasure)) continue;
-    const int y = yOf(references[r].fMeasure);
+  for (std::size_t r = 0; r < sweep.referenceFMeasures.size(); ++r) {
+    if (std::isnan(sweep.referenceFMeasures[r])) continue;
+    const int y = yOf(sweep.referenceFMeasures[r]);
     dashedLine(plot, cv::Point(area.x, y), cv::Point(area.x + area.width, y), lineColour(sweep.models.size() + r));
   }
 
@@ -143,8 +143,8 @@ cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>
     legendY += 24;
   };
   for (std::size_t m = 0; m < sweep.models.size(); ++m) legendEntry(sweep.models[m], lineColour(m), false);
-  for (std::size_t r = 0; r < references.size(); ++r) {
-    legendEntry(references[r].model, lineColour(sweep.models.size() + r), true);
+  for (std::size_t r = 0; r < sweep.referenceModels.size(); ++r) {
+    legendEntry(sweep.referenceModels[r], lineColour(sweep.models.size() + r), true);
   }
   return plot;
 }

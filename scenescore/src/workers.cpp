@@ -35,6 +35,7 @@ volatile sig_atomic_t gWorkerPids[kMaxWorkers];
 //   f N                 pictures played in all
 //   e                   the end of a scored video
 //   b MESSAGE           bad input: the line that says why
+//   x MESSAGE           any other failure, with the video's folder
 void writeLine(int fd, const std::string& line) {
   std::size_t done = 0;
   while (done < line.size()) {
@@ -97,7 +98,6 @@ struct Running {
   int played = 0;       // pictures, as last reported
   bool ended = false;   // "e" seen
   std::string problem;  // "b" or "x" seen
-  bool internal = false;
 };
 
 Confusion readCounts(std::istringstream& in) {
@@ -128,10 +128,7 @@ void takeLine(Running& w, const std::string& line, const VideoTask& task) {
     case 'f': in >> w.played; break;
     case 'e': w.ended = true; break;
     case 'b': w.problem = line.size() > 2 ? line.substr(2) : "bad input"; break;
-    case 'x':
-      w.problem = line.size() > 2 ? line.substr(2) : "worker failed";
-      w.internal = true;
-      break;
+    case 'x': w.problem = line.size() > 2 ? line.substr(2) : "worker failed"; break;
     default: break;
   }
 }

@@ -63,7 +63,6 @@ class ProgressBar {
   void update(long long done, const std::string& note = "");
   // Clears the line (also done by the destructor).
   void finish();
-  bool active() const { return active_; }
 
   // Clears the bar being shown, if any; safe inside a signal handler.
   static void clearFromSignal();

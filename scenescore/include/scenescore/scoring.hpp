@@ -6,7 +6,6 @@
 #include "scenescore/model_runs.hpp"
 #include "scenescore/report.hpp"
 #include "scenescore/sequence.hpp"
-#include "scenescore/sweep_plot.hpp"
 
 #include <cstdio>
 #include <functional>
@@ -67,14 +66,22 @@ int picturesPlayed(const Sequence& sequence, const ScoreOptions& options);
 std::vector<ModelRow> scoreModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings,
                                   std::FILE* progress);
 
-// The sweep over `values` (kSweepFirst ... kSweepLast when empty) of the
-// workbench's four masks, learned once with `settings`; MOG2 and KNN (and any
-// results) as references.
+// The values --sweep runs without a range: kSweepFirst ... kSweepLast.
+std::vector<int> defaultSweepValues();
+// A sweep over `values` with no F-measures yet: its parameter, the four
+// swept models and a point per value.
+SweepResult sweepShape(const std::vector<int>& values);
+// The sweep of one sequence scored with `values` as its sweep values: per
+// value the F-measure of each swept model's counts, and every other row
+// (MOG2, KNN, results) as a reference.
+SweepResult sweepOf(const VideoScore& score, const std::vector<int>& values);
+
+// The sweep over `values` (defaultSweepValues() when empty) of the
+// workbench's four masks, learned once with `settings`; MOG2 and KNN as
+// references.
 struct SweepRun {
   SweepResult sweep;
-  std::vector<PlotReference> references;
 };
-std::string sweepParameterName();
 SweepRun sweepModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings, std::FILE* progress,
                      const std::vector<int>& values = {});
 

@@ -8,18 +8,12 @@
 #include <opencv2/core.hpp>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace scenescore {
 
-struct PlotReference {
-  std::string model;
-  double fMeasure = 0;  // NaN draws no line
-};
-
-// An 8-bit BGR picture.
-cv::Mat drawSweepPlot(const SweepResult& sweep, const std::vector<PlotReference>& references);
+// An 8-bit BGR picture; a reference whose F-measure is NaN draws no line.
+cv::Mat drawSweepPlot(const SweepResult& sweep);
 
 // The chart of a benchmark: F-measure (0 to 1) per category, one bar per
 // model in each category's group, and a last group with each model's
