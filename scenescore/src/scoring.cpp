@@ -3,6 +3,7 @@
 #include "scenescore/confusion.hpp"
 #include "scenescore/score_run.hpp"
 #include "suite/output_file.hpp"
+#include "suite/picture_file.hpp"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace scenescore {
 namespace {
@@ -48,6 +50,11 @@ cv::Mat readResultsMask(const std::string& path, cv::Size frameSize) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) throw BadInput(path + ": missing");
   if (!S_ISREG(info.st_mode)) throw BadInput(path + ": not a regular file");
+  // A header that claims another size is refused before decoding: a decoder
+  // first allocates what the header claims, however little data follows.
+  if (const std::optional<cv::Size> claimed = suite::claimedPictureSize(path); claimed && *claimed != frameSize) {
+    throw BadInput(path + ": size " + sizeText(*claimed) + " differs from the frames' " + sizeText(frameSize));
+  }
   cv::Mat mask;
   try {
     mask = cv::imread(path, cv::IMREAD_GRAYSCALE);

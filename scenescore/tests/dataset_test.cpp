@@ -6,6 +6,7 @@
 #include "clipgen/clipgen.hpp"
 #include "scenescore_run.hpp"
 #include "testkit/images.hpp"
+#include "testkit/pictures.hpp"
 #include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -470,6 +471,13 @@ INSTANTIATE_TEST_SUITE_P(
                       cv::imwrite(m + "/baseline/office/bin000040.png", cv::Mat::zeros(kHeight, kWidth / 2, CV_8UC1));
                     },
                     "baseline/office/bin000040.png: size 32x48 differs from the frames' 64x48"},
+        // A few hundred bytes whose header claims a huge picture: refused
+        // from the header, before a decoder allocates the claim.
+        BadMaskCase{"ClaimsAHugeSize",
+                    [](const std::string& m) {
+                      testkit::writePictureClaiming(m + "/baseline/office/bin000040.png", cv::Size(30000, 30000));
+                    },
+                    "baseline/office/bin000040.png: size 30000x30000 differs from the frames' 64x48"},
         BadMaskCase{"NoFolder", [](const std::string& m) { fs::remove_all(m); }, ": no such folder"}),
     [](const ::testing::TestParamInfo<BadMaskCase>& info) { return info.param.name; });
 
