@@ -12,6 +12,8 @@ packages=(
   fonts-nanum
   pandoc dpkg-dev lintian desktop-file-utils man-db file
   qttranslations5-l10n
+  slurm-wlm munge chromium
+  pybind11-dev python3-dev python3-numpy python3-pytest
 )
 
 missing=()
