@@ -6,24 +6,61 @@ namespace corpus {
 namespace {
 
 const CorpusCase kOverlaymixRows[] = {
-    // overlaymix: silent, status 0, ends at once on a picture it cannot
-    // read; any rectangle and any weights are shown.
-    Row("OverlaymixNoArguments").runs("overlaymix", {}).exits(0),
-    Row("OverlaymixSevenArguments").runs("overlaymix", {"colour.png", "colour.png", "0", "0", "8", "8", "1"}).exits(0),
-    Row("OverlaymixManyArguments").runs("overlaymix", {"colour.png", "colour.png", kManyArguments}).exits(0),
-    Row("OverlaymixMissing").runs("overlaymix", {"missing.png", "colour.png", "0", "0", "8", "8", "1", "1"}).exits(0),
-    Row("OverlaymixEmpty").runs("overlaymix", {"colour.png", "empty.png", "0", "0", "8", "8", "1", "1"}).exits(0),
-    Row("OverlaymixText").runs("overlaymix", {"text.png", "colour.png", "0", "0", "8", "8", "1", "1"}).exits(0),
-    Row("OverlaymixCutPng").runs("overlaymix", {"colour.png", "cut.png", "0", "0", "8", "8", "1", "1"}).exits(0),
+    // overlaymix: nothing on standard output; a wrong count of arguments or
+    // a picture it cannot read is named in one line on standard error and
+    // ends it at once with status -1; any rectangle and any weights are
+    // shown.
+    Row("OverlaymixNoArguments")
+        .runs("overlaymix", {})
+        .exits(255)
+        .reports(
+            "overlaymix: takes 8 arguments, not 0 (usage: overlaymix PICTURE1 PICTURE2 X Y WIDTH HEIGHT ALPHA BETA)"),
+    Row("OverlaymixSevenArguments")
+        .runs("overlaymix", {"colour.png", "colour.png", "0", "0", "8", "8", "1"})
+        .exits(255)
+        .reports(
+            "overlaymix: takes 8 arguments, not 7 (usage: overlaymix PICTURE1 PICTURE2 X Y WIDTH HEIGHT ALPHA BETA)"),
+    Row("OverlaymixManyArguments")
+        .runs("overlaymix", {"colour.png", "colour.png", kManyArguments})
+        .exits(255)
+        .reports("overlaymix: takes 8 arguments, not 1002 (usage: overlaymix PICTURE1 PICTURE2 X Y WIDTH HEIGHT ALPHA "
+                 "BETA)"),
+    Row("OverlaymixMissing")
+        .runs("overlaymix", {"missing.png", "colour.png", "0", "0", "8", "8", "1", "1"})
+        .exits(255)
+        .reports("overlaymix: cannot read the picture missing.png"),
+    Row("OverlaymixEmpty")
+        .runs("overlaymix", {"colour.png", "empty.png", "0", "0", "8", "8", "1", "1"})
+        .exits(255)
+        .reports("overlaymix: cannot read the picture empty.png"),
+    Row("OverlaymixText")
+        .runs("overlaymix", {"text.png", "colour.png", "0", "0", "8", "8", "1", "1"})
+        .exits(255)
+        .reports("overlaymix: cannot read the picture text.png"),
+    Row("OverlaymixCutPng")
+        .runs("overlaymix", {"colour.png", "cut.png", "0", "0", "8", "8", "1", "1"})
+        .exits(255)
+        .reports("overlaymix: cannot read the picture cut.png"),
     Row("OverlaymixOversizedHeader")
         .runs("overlaymix", {"huge.png", "colour.png", "0", "0", "8", "8", "1", "1"})
-        .exits(0),
-    Row("OverlaymixFolder").runs("overlaymix", {"colour.png", "folder.png", "0", "0", "8", "8", "1", "1"}).exits(0),
+        .exits(255)
+        .reports("overlaymix: cannot read the picture huge.png"),
+    Row("OverlaymixFolder")
+        .runs("overlaymix", {"colour.png", "folder.png", "0", "0", "8", "8", "1", "1"})
+        .exits(255)
+        .reports("overlaymix: cannot read the picture folder.png"),
     Row("OverlaymixPipeWithoutWriter")
         .runs("overlaymix", {"pipe.png", "colour.png", "0", "0", "8", "8", "1", "1"})
-        .exits(0),
-    Row("OverlaymixDevice").runs("overlaymix", {"colour.png", "/dev/null", "0", "0", "8", "8", "1", "1"}).exits(0),
-    Row("OverlaymixLongName").runs("overlaymix", {"colour.png", kLongArgument, "0", "0", "8", "8", "1", "1"}).exits(0),
+        .exits(255)
+        .reports("overlaymix: cannot read the picture pipe.png"),
+    Row("OverlaymixDevice")
+        .runs("overlaymix", {"colour.png", "/dev/null", "0", "0", "8", "8", "1", "1"})
+        .exits(255)
+        .reports("overlaymix: cannot read the picture /dev/null"),
+    Row("OverlaymixLongName")
+        .runs("overlaymix", {"colour.png", kLongArgument, "0", "0", "8", "8", "1", "1"})
+        .exits(255)
+        .reports("overlaymix: cannot read the picture aaaaaaaa"),
     Row("OverlaymixCutJpeg").runs("overlaymix", {"cut.jpg", "colour.png", "0", "0", "8", "8", "1", "1"}).waitsForKey(),
     Row("OverlaymixPngWithWarning")
         .runs("overlaymix", {"colour.png", "warned.png", "0", "0", "8", "8", "0.5", "0.5"})
@@ -55,10 +92,12 @@ const CorpusCase kOverlaymixRows[] = {
     // Headers claiming far more pixels than their bytes hold.
     Row("OverlaymixJpegClaimingMore")
         .runs("overlaymix", {"claims.jpg", "colour.png", "0", "0", "8", "8", "1", "1"})
-        .exits(0),
+        .exits(255)
+        .reports("overlaymix: cannot read the picture claims.jpg"),
     Row("OverlaymixBmpClaimingMore")
         .runs("overlaymix", {"colour.png", "claims.bmp", "0", "0", "8", "8", "1", "1"})
-        .exits(0),
+        .exits(255)
+        .reports("overlaymix: cannot read the picture claims.bmp"),
 };
 
 INSTANTIATE_TEST_SUITE_P(Overlaymix, BadInputCorpus, ::testing::ValuesIn(kOverlaymixRows), rowName);

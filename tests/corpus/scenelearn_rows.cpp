@@ -6,11 +6,12 @@ namespace corpus {
 namespace {
 
 const CorpusCase kScenelearnRows[] = {
-    // scenelearn: status -1 when its video file does not open, else 0.
-    Row("ScenelearnNoArguments").runs("scenelearn", {}).exits(0).prints("ERROR: Too few parameters\n"),
+    // scenelearn: status -1 when its video file or camera does not open or
+    // its arguments are too few, else 0.
+    Row("ScenelearnNoArguments").runs("scenelearn", {}).exits(255).prints("ERROR: Too few parameters\n"),
     Row("ScenelearnAbsentCamera")
         .runs("scenelearn", {"1", "30"})
-        .exits(0)
+        .exits(255)
         .prints(
             "Capture from Camera\nstartcapture = 1\nendcapture = 30\n\n\nDarn, Something wrong with the parameters\n")
         .needsNoCamera(0),

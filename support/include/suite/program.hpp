@@ -12,6 +12,12 @@
 
 namespace suite {
 
+// What a program returns when it could not open what it was asked to (a
+// video, a camera, a picture) or its arguments are wrong: -1, which the
+// shell sees as 255. The normal ends (a quit key, the end of a video, a
+// camera that stops delivering frames) return 0.
+constexpr int kFailureStatus = -1;
+
 // argv[1] .. argv[argc - 1].
 std::vector<std::string> argumentsOf(int argc, char** argv);
 
