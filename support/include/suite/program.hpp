@@ -2,6 +2,7 @@
 // Small pieces every program's entry point and driver share.
 
 #include "suite/console.hpp"
+#include "suite/program_entry.hpp"
 #include "suite/toolkit_notes.hpp"
 
 #include <opencv2/core.hpp>
@@ -12,19 +13,7 @@
 
 namespace suite {
 
-// What a program returns when it could not open what it was asked to (a
-// video, a camera, a picture) or its arguments are wrong: -1, which the
-// shell sees as 255. The normal ends (a quit key, the end of a video, a
-// camera that stops delivering frames) return 0.
-constexpr int kFailureStatus = -1;
-
-// argv[1] .. argv[argc - 1].
-std::vector<std::string> argumentsOf(int argc, char** argv);
-
-// Runs a program's driver and turns an escaping exception (a failed library
-// argument check, memory exhaustion) into a message on standard error and
-// exit status 1 instead of an abort.
-int runGuarded(const std::function<int()>& driver);
+// argumentsOf and runGuarded(driver): suite/program_entry.hpp.
 
 // What a windowed program does when no window can be opened: it names
 // itself and the reason in one line on standard error,
