@@ -28,7 +28,9 @@ stands for what it prints (standard output and standard error as a terminal
 interleaves them). "<!-- example output; varies: REGEX -->" names the parts
 that differ from run to run (times, say): they are left out of the
 comparison, and a block that differs from a new run only there is left as
-it is. Every page gets a fresh, empty work folder; its setup commands and
+it is. "<!-- example output; status: N -->" says that each command of the
+block ends with status N (a failure shown on purpose); without it each
+must end with 0. Both may be given, "varies" last. Every page gets a fresh, empty work folder; its setup commands and
 examples run in the order they stand, with the suite's programs first on
 the PATH, standard input empty, and a command that fails is an error.
 """
@@ -44,7 +46,9 @@ import tempfile
 
 SETUP = re.compile(r"^<!--\s*example setup:(.*)$")
 RUN = re.compile(r"^<!--\s*example run\s*-->\s*$")
-OUTPUT = re.compile(r"^<!--\s*example output(?:;\s*varies:\s*(.*?))?\s*-->\s*$")
+OUTPUT = re.compile(r"^<!--\s*example output((?:;.*?)?)\s*-->\s*$")
+OUTPUT_STATUS = re.compile(r"^;\s*status:\s*(\d+)\s*")
+OUTPUT_VARIES = re.compile(r"^;\s*varies:\s*(.*)$")
 FENCE = re.compile(r"^(```|~~~)")
 PROMPT = "$ "
 # A command long enough to hang means a broken example.
@@ -58,10 +62,11 @@ class ExampleError(Exception):
 class Block:
     """A marked fenced block: lines[start] opens it, lines[end] closes it."""
 
-    def __init__(self, marker_line, start, end, varies):
+    def __init__(self, marker_line, start, end, varies, status=0):
         self.marker_line = marker_line
         self.start = start
         self.end = end
+        self.status = status
         try:
             self.varies = re.compile(varies, re.M) if varies else None
         except re.error as e:
@@ -84,9 +89,10 @@ def environment(bin_dir):
     return env
 
 
-def run(command, folder, env, where):
+def run(command, folder, env, where, status=0):
     """What `command` prints, with standard output line-buffered so that it
-    interleaves with standard error as on a terminal."""
+    interleaves with standard error as on a terminal; it must end with
+    `status`."""
     try:
         done = subprocess.run(["stdbuf", "-oL", "-eL", "bash", "-c", command], cwd=folder, env=env,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -94,8 +100,8 @@ def run(command, folder, env, where):
     except subprocess.TimeoutExpired:
         raise ExampleError(f"{where}: `{command}` still running after {TIME_LIMIT_SECONDS} s")
     text = done.stdout.decode("utf-8", errors="replace")
-    if done.returncode != 0:
-        raise ExampleError(f"{where}: `{command}` ended with status {done.returncode}:\n{text}")
+    if done.returncode != status:
+        raise ExampleError(f"{where}: `{command}` ended with status {done.returncode}, not {status}:\n{text}")
     return text.rstrip("\n")
 
 
@@ -117,6 +123,21 @@ def setup_commands(lines, at):
         text = lines[i]
 
 
+def output_options(text, at):
+    """The status and the varying pattern of an output marker's options."""
+    status, varies = 0, None
+    while text:
+        if OUTPUT_VARIES.match(text):
+            varies = OUTPUT_VARIES.match(text).group(1).strip()
+            break
+        match = OUTPUT_STATUS.match(text)
+        if not match:
+            raise ExampleError(f"line {at + 1}: unknown example option {text!r} (status: N, varies: REGEX)")
+        status = int(match.group(1))
+        text = text[match.end():]
+    return status, varies
+
+
 def marked_block(lines, at):
     match = OUTPUT.match(lines[at]) or RUN.match(lines[at])
     start = at + 1
@@ -130,7 +151,10 @@ def marked_block(lines, at):
         end += 1
     if end >= len(lines):
         raise ExampleError(f"line {start + 1}: the fenced block is never closed")
-    return Block(at, start, end, match.group(1) if match.re is OUTPUT else None)
+    if match.re is RUN:
+        return Block(at, start, end, None)
+    status, varies = output_options(match.group(1), at)
+    return Block(at, start, end, varies, status)
 
 
 def commands_of(lines, block, where):
@@ -167,7 +191,7 @@ def play_page(path, env):
                     printed = []
                     for command in commands_of(lines, block, where):
                         printed.append(PROMPT + command)
-                        output = run(command, folder, env, where)
+                        output = run(command, folder, env, where, block.status)
                         if output:
                             printed.append(output)
                     results.append((block, shown, "\n".join(printed)))

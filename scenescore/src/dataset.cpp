@@ -1,5 +1,6 @@
 #include "scenescore/dataset.hpp"
 
+#include "scenescore/hints.hpp"
 #include "scenescore/sequence.hpp"
 
 #include <algorithm>
@@ -78,7 +79,8 @@ std::vector<VideoEntry> findVideos(const std::string& root) {
     }
   }
   if (videos.empty()) {
-    throw BadInput(root + ": no videos (a video is a folder ROOT/CATEGORY/VIDEO holding input/)");
+    throw BadInput(root + ": no videos (a video is a folder ROOT/CATEGORY/VIDEO holding input/)" +
+                   datasetRootHint(root));
   }
   return videos;
 }

@@ -1,5 +1,6 @@
 #include "scenescore/options.hpp"
 
+#include "scenescore/hints.hpp"
 #include "scenescore/scoring.hpp"
 
 #include <cctype>
@@ -9,6 +10,7 @@
 namespace scenescore {
 
 const char* const kDefaultPlot = "scenescore.png";
+const char* const kUsageHint = "scenescore: run scenescore without arguments for its usage\n";
 
 namespace {
 
@@ -124,6 +126,15 @@ const OptionFlag* findFlag(const std::string& name) {
   return nullptr;
 }
 
+// "unknown option --lern; did you mean --learn?", the question only when a
+// known option is near.
+std::string unknownOption(const std::string& arg) {
+  std::vector<std::string> names;
+  for (const OptionFlag& flag : optionFlags()) names.push_back(flag.name);
+  const std::optional<std::string> nearest = nearestName(arg, names);
+  return "unknown option " + arg + (nearest ? "; did you mean " + *nearest + "?" : "");
+}
+
 }  // namespace
 
 const std::vector<OptionFlag>& optionFlags() {
@@ -155,7 +166,7 @@ std::optional<std::string> Options::plotPath() const {
   return std::nullopt;
 }
 
-std::optional<std::string> readOptions(const std::vector<std::string>& args, Options& options) {
+std::optional<CommandLineProblem> readCommandLine(const std::vector<std::string>& args, Options& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.rfind("--", 0) != 0) {
@@ -163,15 +174,22 @@ std::optional<std::string> readOptions(const std::vector<std::string>& args, Opt
       continue;
     }
     const OptionFlag* flag = findFlag(arg);
-    if (!flag) return "unknown option " + arg;
+    if (!flag) return CommandLineProblem{unknownOption(arg), false};
     std::string value;
     if (flag->takesValue()) {
-      if (i + 1 >= args.size()) return arg + " needs " + flag->needs;
+      if (i + 1 >= args.size()) return CommandLineProblem{arg + " needs " + flag->needs};
       value = args[++i];
     }
-    if (const Problem problem = flag->apply(options, value)) return problem;
+    if (const Problem problem = flag->apply(options, value)) return CommandLineProblem{*problem};
   }
-  return validate(options);
+  if (const Problem problem = validate(options)) return CommandLineProblem{*problem};
+  return std::nullopt;
+}
+
+std::optional<std::string> readOptions(const std::vector<std::string>& args, Options& options) {
+  const std::optional<CommandLineProblem> problem = readCommandLine(args, options);
+  if (!problem) return std::nullopt;
+  return problem->message;
 }
 
 std::optional<std::string> validate(const Options& options) {

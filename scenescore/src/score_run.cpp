@@ -73,8 +73,9 @@ bool writeText(const std::string& text, std::FILE* out, std::FILE* err) {
 
 int runScoreScene(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   Options options;
-  if (const auto problem = readOptions(args, options)) {
-    std::fprintf(err, "scenescore: %s\n%s", problem->c_str(), scoreUsageText());
+  if (const auto problem = readCommandLine(args, options)) {
+    std::fprintf(err, "scenescore: %s\n%s", problem->message.c_str(),
+                 problem->wantsUsage ? scoreUsageText() : kUsageHint);
     return kFailure;
   }
   if (!outputOpen(out, err)) return kFailure;

@@ -79,11 +79,26 @@ struct OptionFlag {
 // Every flag, in the order of the usage text.
 const std::vector<OptionFlag>& optionFlags();
 
+// Why a command line cannot be used, and what helps the user on from there.
+struct CommandLineProblem {
+  std::string message;
+  // True: the usage text follows the message. False: one line of hint
+  // (kUsageHint) is enough, as after an unknown option, whose message names
+  // the nearest known option where one is near.
+  bool wantsUsage = true;
+};
+
 // Fills `options` from `args` (the arguments after the program name): each
 // flag by its row of the table, anything else positional; then validate().
 // Says why the command line cannot be used, or nothing. The first problem
 // in the order of the arguments is the one said.
+std::optional<CommandLineProblem> readCommandLine(const std::vector<std::string>& args, Options& options);
+
+// readCommandLine's message alone.
 std::optional<std::string> readOptions(const std::vector<std::string>& args, Options& options);
+
+// The line after a problem that needs no usage text.
+extern const char* const kUsageHint;
 
 // The checks of the options as a whole: the positional arguments there
 // must be, and the options that go only with others.
