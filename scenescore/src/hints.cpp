@@ -97,8 +97,8 @@ std::string sequenceFolderHint(const std::string& dir) {
     case FolderShape::kBenchmark:
       return "; " + dir + " looks like a benchmark (CATEGORY/VIDEO/input/ inside it): score it with --dataset " + dir;
     case FolderShape::kCategory:
-      return "; " + dir + " looks like one category of a benchmark (VIDEO/input/ inside it): score one of its videos, " +
-             "such as " + firstVideo(dir) + ", or the whole benchmark with --dataset " + parentOf(dir);
+      return "; " + dir + " looks like one category of a benchmark (VIDEO/input/ inside it): score one of its "
+             "videos, such as " + firstVideo(dir) + ", or the whole benchmark with --dataset " + parentOf(dir);
     default:
       return "";
   }
@@ -107,11 +107,11 @@ std::string sequenceFolderHint(const std::string& dir) {
 std::string datasetRootHint(const std::string& root) {
   switch (folderShape(root)) {
     case FolderShape::kCategory:
-      return "; " + root + " looks like one category (VIDEO/input/ inside it), and the root holds the categories: " +
+      return "; " + root + " looks like one category (VIDEO/input/ inside it), and the root holds the categories: "
              "--dataset " + parentOf(root);
     case FolderShape::kVideo:
-      return "; " + root + " looks like one video (input/ inside it): score it as one sequence, such as scenescore 1 30 " +
-             root;
+      return "; " + root +
+             " looks like one video (input/ inside it): score it as one sequence, such as scenescore 1 30 " + root;
     default:
       return "";
   }

@@ -30,18 +30,18 @@ TEST(NearestName, NamesTheOptionATypingErrorMeant) {
     const char* typed;
     const char* nearest;  // nullptr: none is near enough
   } cases[] = {
-      {"--lern", "--learn"},       // a letter dropped
-      {"--cvs", "--csv"},          // two letters swapped
-      {"--plt", "--plot"},         //
-      {"--jobz", "--jobs"},        // a letter changed
-      {"--skipbad", "--skip-bad"}, // a hyphen dropped
-      {"--sweeep", "--sweep"},     // a letter added
-      {"--videoes", "--videos"},   //
+      {"--lern", "--learn"},           // a letter dropped
+      {"--cvs", "--csv"},              // two letters swapped
+      {"--plt", "--plot"},             //
+      {"--jobz", "--jobs"},            // a letter changed
+      {"--skipbad", "--skip-bad"},     // a hyphen dropped
+      {"--sweeep", "--sweep"},         // a letter added
+      {"--videoes", "--videos"},       //
       {"--savemask", "--save-masks"},  // two edits
-      {"--fast", nullptr},         // nothing like it
-      {"--s", nullptr},            // too short to tell
-      {"--bogus", nullptr},        //
-      {"--", nullptr},             //
+      {"--fast", nullptr},             // nothing like it
+      {"--s", nullptr},                // too short to tell
+      {"--bogus", nullptr},            //
+      {"--", nullptr},                 //
   };
   const std::vector<std::string> known = knownOptions();
   for (const auto& c : cases) {
@@ -91,15 +91,21 @@ TEST_F(BenchmarkTree, HintsSayWhatToGiveInstead) {
   EXPECT_EQ(scenescore::sequenceFolderHint(root),
             "; " + root + " looks like a benchmark (CATEGORY/VIDEO/input/ inside it): score it with --dataset " + root);
   EXPECT_EQ(scenescore::sequenceFolderHint(root + "/baseline"),
-            "; " + root + "/baseline looks like one category of a benchmark (VIDEO/input/ inside it): score one of "
-            "its videos, such as " + root + "/baseline/highway, or the whole benchmark with --dataset " + root);
+            "; " + root +
+                "/baseline looks like one category of a benchmark (VIDEO/input/ inside it): score one of "
+                "its videos, such as " +
+                root + "/baseline/highway, or the whole benchmark with --dataset " + root);
   EXPECT_EQ(scenescore::sequenceFolderHint(path("empty")), "");
   EXPECT_EQ(scenescore::datasetRootHint(root + "/shadow/"),
-            "; " + root + "/shadow/ looks like one category (VIDEO/input/ inside it), and the root holds the "
-            "categories: --dataset " + root);
+            "; " + root +
+                "/shadow/ looks like one category (VIDEO/input/ inside it), and the root holds the "
+                "categories: --dataset " +
+                root);
   EXPECT_EQ(scenescore::datasetRootHint(root + "/shadow/cubicle"),
-            "; " + root + "/shadow/cubicle looks like one video (input/ inside it): score it as one sequence, such "
-            "as scenescore 1 30 " + root + "/shadow/cubicle");
+            "; " + root +
+                "/shadow/cubicle looks like one video (input/ inside it): score it as one sequence, such "
+                "as scenescore 1 30 " +
+                root + "/shadow/cubicle");
   EXPECT_EQ(scenescore::datasetRootHint(path("empty")), "");
 }
 
@@ -145,8 +151,8 @@ TEST(UnknownOption, GetsTheNearestOptionAndOneLineOfHint) {
   testkit::TempDir work;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
-    const scenescore_test::Outcome o = scenescore_test::runScore({"1", "30", "seq", c.option}, scratch.path(),
-                                                                 work.path());
+    const scenescore_test::Outcome o =
+        scenescore_test::runScore({"1", "30", "seq", c.option}, scratch.path(), work.path());
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, std::string(c.line) + scenescore::kUsageHint);
