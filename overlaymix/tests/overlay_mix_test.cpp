@@ -236,13 +236,16 @@ struct ArgumentCase {
   const char* name;
   std::vector<std::string> args;  // "F" and "S" stand for the two picture files,
                                   // "G" for a text file, "H" for a picture too large to read
+  int unreadable = -1;            // the argument naming the picture that cannot be read; -1: a wrong count
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 
 class OverlayMixArguments : public OverlayMixRun, public ::testing::WithParamInterface<ArgumentCase> {};
 
-TEST_P(OverlayMixArguments, EndSilentlyWithoutAWindow) {
+// Nothing on standard output and no window; one line on standard error
+// names the fault, and the status is the suite's failure status (255).
+TEST_P(OverlayMixArguments, EndWithTheFailureStatusWithoutAWindow) {
   std::vector<std::string> args = GetParam().args;
   for (std::string& a : args) {
     if (a == "F") a = dir.file("first.png");
@@ -250,20 +253,25 @@ TEST_P(OverlayMixArguments, EndSilentlyWithoutAWindow) {
     if (a == "G") a = dir.file("text.png");
     if (a == "H") a = dir.file("huge.png");
   }
-  EXPECT_EQ(run(args), 0);
+  EXPECT_EQ(run(args), -1);
   EXPECT_TRUE(screen.log().empty());
   EXPECT_EQ(console.text(), "");
+  const int unreadable = GetParam().unreadable;
+  EXPECT_EQ(console.errors(),
+            unreadable < 0 ? "overlaymix: takes 8 arguments, not " + std::to_string(args.size()) +
+                                 " (usage: overlaymix PICTURE1 PICTURE2 X Y WIDTH HEIGHT ALPHA BETA)\n"
+                           : "overlaymix: cannot read the picture " + args[unreadable] + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, OverlayMixArguments,
     ::testing::Values(ArgumentCase{"None", {}}, ArgumentCase{"Seven", {"F", "S", "1", "1", "5", "5", "1"}},
                       ArgumentCase{"Nine", {"F", "S", "1", "1", "5", "5", "1", "0", "extra"}},
-                      ArgumentCase{"UnreadableFirst", {"missing.png", "S", "1", "1", "5", "5", "1", "0"}},
-                      ArgumentCase{"UnreadableSecond", {"F", "missing.png", "1", "1", "5", "5", "1", "0"}},
-                      ArgumentCase{"FirstNotAPicture", {"G", "S", "1", "1", "5", "5", "1", "0"}},
-                      ArgumentCase{"SecondTooLargeToRead", {"F", "H", "1", "1", "5", "5", "1", "0"}},
-                      ArgumentCase{"FirstTooLargeToRead", {"H", "S", "1", "1", "5", "5", "1", "0"}}),
+                      ArgumentCase{"UnreadableFirst", {"missing.png", "S", "1", "1", "5", "5", "1", "0"}, 0},
+                      ArgumentCase{"UnreadableSecond", {"F", "missing.png", "1", "1", "5", "5", "1", "0"}, 1},
+                      ArgumentCase{"FirstNotAPicture", {"G", "S", "1", "1", "5", "5", "1", "0"}, 0},
+                      ArgumentCase{"SecondTooLargeToRead", {"F", "H", "1", "1", "5", "5", "1", "0"}, 1},
+                      ArgumentCase{"FirstTooLargeToRead", {"H", "S", "1", "1", "5", "5", "1", "0"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
         suite::CaptureOpener sources;
         return scenelearn::runWorkbench(suite::argumentsOf(argc, argv), screen, console, sources);
       },
-      {"scenelearn", -1});
+      {"scenelearn", suite::kFailureStatus});
 }

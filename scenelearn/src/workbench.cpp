@@ -60,8 +60,9 @@ const char kPauseText[] =
 // Arguments: the console lines of the command line, and the source.
 
 // Prints the lines of the command line in their order and opens the source.
-// Returns null when there is no source; `status` becomes -1 when the video
-// file cannot be opened (the run then ends at once).
+// Returns null when there is no source; `status` becomes
+// suite::kFailureStatus when the video file cannot be opened (the run then
+// ends at once).
 std::unique_ptr<suite::VideoSource> openSource(const WorkbenchArguments& read, suite::Console& console,
                                                suite::SourceOpener& sources, int& status) {
   if (!read.enough) {
@@ -79,7 +80,7 @@ std::unique_ptr<suite::VideoSource> openSource(const WorkbenchArguments& read, s
     capture = sources.openFile(s.file);
     if (!capture) {
       console.print("Couldn't open %s\n", s.file.c_str());
-      status = -1;
+      status = suite::kFailureStatus;
       return nullptr;
     }
   }
@@ -410,7 +411,7 @@ int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, su
   if (!capture) {
     console.print("\n\nDarn, Something wrong with the parameters\n\n");
     console.print("%s", kUsage);
-    return 0;
+    return suite::kFailureStatus;
   }
 
   createWindows(screen);

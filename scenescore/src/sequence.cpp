@@ -1,6 +1,7 @@
 #include "scenescore/sequence.hpp"
 
 #include "scenescore/confusion.hpp"
+#include "scenescore/hints.hpp"
 #include "suite/picture_file.hpp"
 
 #include <opencv2/imgcodecs.hpp>
@@ -172,7 +173,7 @@ Sequence::Sequence(const std::string& dir) : dir_(dir) {
   if (const auto problem = folderProblem(dir)) throw BadInput(dir + ": " + *problem);
   const std::string input = dir + "/input";
   const std::string truth = dir + "/groundtruth";
-  if (const auto problem = folderProblem(input)) throw BadInput(input + ": " + *problem);
+  if (const auto problem = folderProblem(input)) throw BadInput(input + ": " + *problem + sequenceFolderHint(dir));
   if (const auto problem = folderProblem(truth)) throw BadInput(truth + ": " + *problem);
   const auto numbers = inputNumbers(input);
   if (numbers.size() > 1) {

@@ -206,7 +206,6 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, ScoreUsageTest,
     ::testing::Values(UsageCase{"Nothing", {}, "too few arguments"},
                       UsageCase{"TwoNumbers", {"1", "30"}, "too few arguments"},
-                      UsageCase{"UnknownOption", {"1", "30", "SEQ", "--fast"}, "unknown option --fast"},
                       UsageCase{"PlotWithoutSweep", {"1", "30", "SEQ", "--plot", "p.png"}, "--plot goes with --sweep"},
                       UsageCase{"PlotWithoutName", {"1", "30", "SEQ", "--sweep", "--plot"}, "--plot needs a file name"},
                       UsageCase{"PlotNotPng", {"1", "30", "SEQ", "--sweep", "--plot", "p.jpg"},

@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
         suite::CaptureOpener sources;
         return stillmodel::runStillModel(suite::argumentsOf(argc, argv), screen, console, sources);
       },
-      {"stillmodel", 0});
+      {"stillmodel", suite::kFailureStatus});
 }

@@ -17,18 +17,24 @@ constexpr int kEscape = 27;
 
 int runStillModel(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& console,
                   suite::SourceOpener& sources) {
+  if (args.empty()) {
+    console.printError("stillmodel: no video file given (usage: stillmodel VIDEO_FILE)\n");
+    return suite::kFailureStatus;
+  }
+  std::unique_ptr<suite::VideoSource> capture = sources.openFile(args[0]);
+  if (!capture) {
+    console.printError("stillmodel: cannot open the video file %s\n", args[0].c_str());
+    return suite::kFailureStatus;
+  }
   int frameIndex = 0;
   background::AvgBackground model;
   cv::Mat mask;
-  // Without a file name there is nothing to open: the run ends as it does
-  // for a file that cannot be opened.
-  std::unique_ptr<suite::VideoSource> capture = args.empty() ? nullptr : sources.openFile(args[0]);
 
   screen.createWindow(kFrameWindow, suite::kWindowAutoSize);
   screen.createWindow(kMaskWindow, suite::kWindowAutoSize);
 
   cv::Mat frame;
-  while (capture && capture->read(frame)) {
+  while (capture->read(frame)) {
     if (mask.empty()) {
       model.allocate(frame);
       mask = cv::Mat::zeros(frame.size(), CV_8UC1);

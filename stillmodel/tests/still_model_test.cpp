@@ -42,6 +42,7 @@ class ListOpener final : public suite::SourceOpener {
 struct DriverRun {
   int status = -99;
   std::string text;
+  std::string errors;  // what the driver wrote on standard error
   testkit::ScriptedScreen screen;
 };
 
@@ -51,6 +52,7 @@ class StillModelTest : public ::testing::Test {
     suite::RecordingConsole console;
     run.status = stillmodel::runStillModel(args, run.screen, console, sources);
     run.text = console.text();
+    run.errors = console.errors();
   }
   void runOnFile(DriverRun& run, const std::vector<std::string>& args) {
     testkit::FakeSourceOpener sources;
@@ -141,16 +143,29 @@ TEST_F(StillModelTest, OnlyEscapeOnTheLowEightBitsEndsTheRun) {
   }
 }
 
-TEST_F(StillModelTest, UnopenableInputEndsQuietlyWithStatusZero) {
+// Nothing on standard output and no window: one line on standard error
+// names what is wrong, and the status is the suite's failure status.
+TEST_F(StillModelTest, UnopenableInputEndsWithTheFailureStatusAndNamesIt) {
   const std::string garbage = dir_.file("garbage.avi");
   std::ofstream(garbage) << "this is not a video";
-  const std::vector<std::vector<std::string>> argumentLists = {{}, {dir_.file("missing.avi")}, {garbage}};
-  for (const auto& args : argumentLists) {
-    SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{}, "stillmodel: no video file given (usage: stillmodel VIDEO_FILE)\n"},
+      {{dir_.file("missing.avi")}, "stillmodel: cannot open the video file " + dir_.file("missing.avi") + "\n"},
+      {{garbage}, "stillmodel: cannot open the video file " + garbage + "\n"},
+      {{dir_.path()}, "stillmodel: cannot open the video file " + dir_.path() + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no argument" : c.args[0]);
     DriverRun run;
-    runOnFile(run, args);
-    EXPECT_EQ(run.status, 0);
+    runOnFile(run, c.args);
+    EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.text, "");
+    EXPECT_EQ(run.errors, c.error);
+    EXPECT_TRUE(run.screen.created().empty());
     EXPECT_TRUE(run.screen.showOrder().empty());
     EXPECT_EQ(run.screen.waits(), 0);
   }

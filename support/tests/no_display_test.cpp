@@ -99,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, NoDisplay,
     ::testing::Combine(
         ::testing::Values(ProgramCase{"scenelearn", {"1", "5", "clip.avi"}, 255},
-                          ProgramCase{"stillmodel", {"clip.avi"}, 0}, ProgramCase{"trailsense", {"clip.avi"}, 0},
+                          ProgramCase{"stillmodel", {"clip.avi"}, 255}, ProgramCase{"trailsense", {"clip.avi"}, 255},
                           ProgramCase{"huepatch", {"a.png", "b.png"}, 255},
-                          ProgramCase{"overlaymix", {"a.png", "b.png", "0", "0", "10", "10", "0.5", "0.5"}, 0}),
+                          ProgramCase{"overlaymix", {"a.png", "b.png", "0", "0", "10", "10", "0.5", "0.5"}, 255}),
         ::testing::Values(DisplayCase{"Unset", nullptr, "DISPLAY is not set"},
                           DisplayCase{"Empty", "", "DISPLAY is not set"},
                           DisplayCase{"Unreachable", kNobodyThere, "the display @ cannot be reached"})),

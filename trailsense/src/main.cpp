@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
         suite::CaptureOpener sources;
         return trailsense::runTracker(suite::argumentsOf(argc, argv), screen, console, sources);
       },
-      {"trailsense", 0});
+      {"trailsense", suite::kFailureStatus});
 }

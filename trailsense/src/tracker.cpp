@@ -3,6 +3,7 @@
 #include "trailsense/motion_frame.hpp"
 
 #include "suite/frame_reader.hpp"
+#include "suite/program.hpp"
 
 #include <opencv2/core.hpp>
 
@@ -77,7 +78,7 @@ int runTracker(const std::vector<std::string>& args, suite::Screen& screen, suit
   if (!capture) {
     console.print("\nFailed to open camera or file\n");
     printTrackerHelp(console);
-    return 0;
+    return suite::kFailureStatus;
   }
   printTrackerHelp(console);
   screen.createWindow(kWindow, suite::kWindowAutoSize);

@@ -92,7 +92,8 @@ class Arguments : public TrackerTest, public ::testing::WithParamInterface<Argum
 
 TEST_P(Arguments, ChooseTheSource) {
   const ArgumentCase& c = GetParam();
-  EXPECT_EQ(run(c.args), 0);
+  // A source that does not open is a failure: the suite's failure status.
+  EXPECT_EQ(run(c.args), c.opens ? 0 : -1);
   EXPECT_EQ(sources.openedCameras(), c.cameras);
   EXPECT_EQ(sources.openedFiles(), c.files);
   if (c.opens) {
@@ -133,19 +134,24 @@ class BadFiles : public TrackerTest, public ::testing::WithParamInterface<BadFil
 };
 
 // Whether the library opens such a file at all is its own business; either
-// way the run ends at once with status 0, shows nothing, and closes any
-// window it opened.
+// way the run ends at once, shows nothing, and closes any window it opened.
+// A file that does not open gives the failure message and the failure
+// status; one that opens and has no frame is a video that ends at once
+// (status 0).
 TEST_P(BadFiles, EndTheRunQuietly) {
   const BadFileCase& c = GetParam();
   const std::string path = folder.file("input.avi");
   c.make(path);
-  EXPECT_EQ(run({path}), 0);
+  const int status = run({path});
   EXPECT_TRUE(screen.shown("Motion").empty());
   EXPECT_EQ(screen.destroyed(), screen.created());
-  if (screen.created().empty())
+  if (screen.created().empty()) {
     EXPECT_EQ(console.text(), kFailure + kHelp);
-  else
+    EXPECT_EQ(status, -1);
+  } else {
     EXPECT_EQ(console.text(), kHelp);
+    EXPECT_EQ(status, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,9 @@
 //
 // Command line: see scenelearn/settings.hpp, which reads it.
 //
-// Exit status 0, except -1 when the video file cannot be opened.
+// Exit status 0 after a quit key or the end of the video; -1
+// (suite::kFailureStatus) when the video file or the camera cannot be
+// opened or there are too few arguments.
 //
 // Everything is sized from frame 0; a later frame of another size ends the
 // run with "Frame size changed from WxH to WxH; stopping" and the normal

@@ -1,7 +1,10 @@
 #pragma once
 // stillmodel: plays a video file, learns the average-difference background
 // model from its first 100 frames and then shows the raw foreground mask of
-// every frame beside the video. ESC ends it; the exit status is always 0.
+// every frame beside the video. ESC or the end of the video ends it with
+// status 0; without a file name, or with one that cannot be opened as a
+// video, it names the fault in one line on standard error and ends with
+// suite::kFailureStatus, before any window is made.
 
 #include "suite/console.hpp"
 #include "suite/screen.hpp"

@@ -258,9 +258,9 @@ bool writeClipChecked(const std::string& path, const ClipSettings& settings, con
 
 namespace {
 
-std::string numbered(const std::string& folder, const char* prefix, int number) {
+std::string numbered(const std::string& folder, const char* prefix, int number, const char* extension = ".png") {
   char name[32];
-  std::snprintf(name, sizeof name, "%s%06d.png", prefix, number);
+  std::snprintf(name, sizeof name, "%s%06d%s", prefix, number, extension);
   return folder + "/" + name;
 }
 
@@ -318,6 +318,14 @@ bool writeSequence(const std::string& dir, const ClipSettings& settings, std::st
             " frames (the first counted frame follows the 30-frame learning window)";
     return false;
   }
+  if (settings.jpegQuality < 0 || settings.jpegQuality > 100) {
+    error = "the JPEG quality must be from 1 to 100";
+    return false;
+  }
+  const bool jpeg = settings.jpegQuality > 0;
+  const char* const inputExtension = jpeg ? ".jpg" : ".png";
+  const std::vector<int> inputParams =
+      jpeg ? std::vector<int>{cv::IMWRITE_JPEG_QUALITY, settings.jpegQuality} : std::vector<int>{};
   MadeFiles made;
   const std::string input = dir + "/input";
   const std::string truth = dir + "/groundtruth";
@@ -330,7 +338,7 @@ bool writeSequence(const std::string& dir, const ClipSettings& settings, std::st
   const auto writePicture = [&](const std::string& file, const cv::Mat& picture, const std::vector<int>& params) {
     std::vector<uchar> encoded;
     try {
-      if (!cv::imencode(".png", picture, encoded, params)) encoded.clear();
+      if (!cv::imencode(std::filesystem::path(file).extension().string(), picture, encoded, params)) encoded.clear();
     } catch (const cv::Exception&) {
       encoded.clear();
     }
@@ -348,9 +356,10 @@ bool writeSequence(const std::string& dir, const ClipSettings& settings, std::st
     return true;
   };
   const SceneGenerator scene(settings);
-  // PNG is lossless, so the sequence holds exactly the frames generated.
+  // PNG is lossless, so a PNG sequence holds exactly the frames generated;
+  // JPEG gives what a camera's compressed pictures look like.
   for (int i = 0; i < settings.frames; ++i) {
-    if (!writePicture(numbered(input, "in", i + 1), scene.frame(i), {})) return false;
+    if (!writePicture(numbered(input, "in", i + 1, inputExtension), scene.frame(i), inputParams)) return false;
     if (!writePicture(numbered(truth, "gt", i + 1), scene.objectMask(i), truthPngParams())) return false;
     if (progress && !progress(i + 1, settings.frames)) {
       error = "stopped";

@@ -1,7 +1,7 @@
 // makeclip: writes a synthetic demo clip (FFV1 in AVI unless --codec says
 // otherwise), or the same frames as a scored sequence with ground truth.
 //   makeclip OUT.avi [--frames N] [--size WxH] [--seed S] [--noise SIGMA] [--objects N] [--codec FOURCC]
-//   makeclip --sequence DIR [the same options but --codec]
+//   makeclip --sequence DIR [the same options but --codec] [--pictures png|jpg[:QUALITY]]
 
 #include "clipgen/clipgen.hpp"
 
@@ -30,13 +30,16 @@ void usage() {
   std::fprintf(stderr,
                "usage: makeclip OUT.avi [--frames N] [--size WxH] [--seed S] [--noise SIGMA] [--objects N] [--codec FOURCC]\n"
                "       makeclip --sequence DIR [--frames N] [--size WxH] [--seed S] [--noise SIGMA] [--objects N]\n"
+               "                [--pictures png|jpg[:QUALITY]]\n"
                "Writes a still textured scene with noise and objects that enter, move and stop.\n"
                "The clip is .avi or .mkv; width and height must be even. The codec is FFV1\n"
                "(lossless, large: about 3 MB a frame at 1920x1080) unless --codec names FFV1,\n"
                "MJPG (small, lossy), XVID, I420 or IYUV.\n"
                "--sequence writes DIR/input/in000001.png ..., DIR/groundtruth/gt000001.png ...\n"
                "(255 where an object is, 0 elsewhere) and DIR/temporalROI.txt (frames 31 to N\n"
-               "are counted) into a new or empty folder; it needs at least 31 frames.\n");
+               "are counted) into a new or empty folder; it needs at least 31 frames.\n"
+               "--pictures jpg writes the input pictures as JPEG (in000001.jpg ..., quality 95,\n"
+               "or jpg:QUALITY from 1 to 100), as the change-detection benchmark's are.\n");
 }
 
 // An argument error: one line naming it, and where the usage is; status 2.
@@ -67,6 +70,20 @@ std::optional<double> decimalNumber(const char* text, double low, double high) {
   const double value = std::strtod(text, &end);
   if (*end != '\0' || errno != 0 || !std::isfinite(value) || value < low || value > high) return std::nullopt;
   return value;
+}
+
+// "png" (0), "jpg" or "jpeg" (the default quality), or "jpg:Q" / "jpeg:Q"
+// with Q from 1 to 100: the JPEG quality of a sequence's input pictures, 0
+// for PNG. Nothing when the text is none of these.
+std::optional<int> pictureFormat(const std::string& text) {
+  if (text == "png") return 0;
+  const size_t colon = text.find(':');
+  const std::string format = text.substr(0, colon);
+  if (format != "jpg" && format != "jpeg") return std::nullopt;
+  if (colon == std::string::npos) return clipgen::kDefaultJpegQuality;
+  const auto quality = wholeNumber(text.c_str() + colon + 1, 1, 100);
+  if (!quality) return std::nullopt;
+  return static_cast<int>(*quality);
 }
 
 // "WxH" with both sides in range; `why` says what is wrong otherwise.
@@ -199,9 +216,10 @@ int main(int argc, char** argv) {
   for (int i = firstOption; i < argc; ++i) {
     const std::string opt = argv[i];
     const bool known = opt == "--frames" || opt == "--size" || opt == "--seed" || opt == "--noise" ||
-                       opt == "--objects" || opt == "--codec";
+                       opt == "--objects" || opt == "--codec" || opt == "--pictures";
     if (!known) return badArgument("unknown option " + quoted(argv[i]));
     if (opt == "--codec" && !clip) return badArgument("--codec does not apply to --sequence");
+    if (opt == "--pictures" && clip) return badArgument("--pictures applies to --sequence only");
     if (i + 1 >= argc) return badArgument(opt + " needs a value");
     const char* value = argv[++i];
     if (opt == "--frames") {
@@ -229,6 +247,12 @@ int main(int argc, char** argv) {
                            std::to_string(clipgen::kMaxObjects));
       }
       settings.objects = static_cast<int>(*objects);
+    } else if (opt == "--pictures") {
+      const auto quality = pictureFormat(lowerCase(value));
+      if (!quality) {
+        return badArgument("--pictures " + quoted(value) + " is not png, jpg or jpg:QUALITY (QUALITY from 1 to 100)");
+      }
+      settings.jpegQuality = *quality;
     } else {
       const std::string codec = upperCase(value);
       const auto& codecs = clipgen::offeredCodecs();
@@ -277,8 +301,10 @@ int main(int argc, char** argv) {
     const bool written = clipgen::writeSequence(sequenceDir, settings, error, report, &bytes);
     if (!written) return failed("makeclip: could not write the sequence " + sequenceDir + ": " + error);
     progress.clear();
-    std::printf("makeclip: wrote the sequence %s: %d frames of %dx%d and their truth, %s\n", sequenceDir.c_str(),
-                settings.frames, settings.width, settings.height, sizeText(bytes).c_str());
+    const std::string pictures =
+        settings.jpegQuality > 0 ? " (JPEG pictures, quality " + std::to_string(settings.jpegQuality) + ")" : "";
+    std::printf("makeclip: wrote the sequence %s: %d frames of %dx%d%s and their truth, %s\n", sequenceDir.c_str(),
+                settings.frames, settings.width, settings.height, pictures.c_str(), sizeText(bytes).c_str());
   } else {
     const std::string extension = lowerCase(std::filesystem::path(clipPath).extension().string());
     const auto& extensions = clipgen::clipExtensions();

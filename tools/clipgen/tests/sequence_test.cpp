@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,56 @@ TEST(WriteSequence, ImageSequenceCaptureDeliversTheFramesInOrder) {
     ++read;
   }
   EXPECT_EQ(read, s.frames);
+}
+
+// Input pictures as JPEG, as the benchmark's: in000001.jpg ... at the
+// quality asked for (a lower quality gives smaller files and larger
+// errors), close to the frames, read in order by the image-sequence
+// capture; the truth stays exact PNG.
+TEST(WriteSequence, JpegInputPicturesAtTheirQuality) {
+  const clipgen::SceneGenerator scene(smallClip());
+  std::uintmax_t bytes[2] = {0, 0};
+  double error[2] = {0, 0};
+  const int qualities[2] = {30, 95};
+  for (int q = 0; q < 2; ++q) {
+    SCOPED_TRACE("quality " + std::to_string(qualities[q]));
+    testkit::TempDir dir;
+    clipgen::ClipSettings s = smallClip();
+    s.jpegQuality = qualities[q];
+    std::string why;
+    ASSERT_TRUE(clipgen::writeSequence(dir.path(), s, why, clipgen::Progress(), &bytes[q])) << why;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("input/in000001.png")));
+    cv::VideoCapture capture(dir.file("input/in%06d.jpg"));
+    ASSERT_TRUE(capture.isOpened());
+    cv::Mat frame;
+    int read = 0;
+    while (capture.read(frame)) {
+      ASSERT_EQ(frame.size(), scene.frame(read).size());
+      cv::Mat diff;
+      cv::absdiff(frame, scene.frame(read), diff);
+      error[q] = std::max(error[q], cv::mean(diff)[0]);
+      ++read;
+    }
+    EXPECT_EQ(read, s.frames);
+    EXPECT_TRUE(testkit::sameImage(scene.objectMask(30), cv::imread(numbered(dir.file("groundtruth"), "gt", 31),
+                                                                    cv::IMREAD_UNCHANGED)));
+  }
+  EXPECT_LT(bytes[0], bytes[1]);
+  EXPECT_GT(error[0], error[1]);
+  // The scene is fine texture and noise, the hardest for JPEG: about 6 grey
+  // levels at quality 95 (12 at 30); pictures of another frame would be
+  // tens of levels off.
+  EXPECT_LT(error[1], 8.0) << "quality 95 is close to the frames";
+}
+
+TEST(WriteSequence, RefusesAJpegQualityOutsideOneToHundred) {
+  testkit::TempDir dir;
+  clipgen::ClipSettings s = smallClip();
+  s.jpegQuality = 101;
+  std::string error;
+  EXPECT_FALSE(clipgen::writeSequence(dir.path(), s, error));
+  EXPECT_NE(error.find("JPEG quality"), std::string::npos) << error;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing is written";
 }
 
 TEST(WriteSequence, RefusesTooShortAClip) {

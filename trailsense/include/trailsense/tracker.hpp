@@ -1,7 +1,9 @@
 #pragma once
 // trailsense: reads a camera or a video file, feeds every frame to the
 // motion-template routine and shows the result in the window "Motion".
-// Any key ends it; the exit status is always 0.
+// Any key or the end of the input ends it with status 0; a source that
+// cannot be opened gives the failure message and the help text and status
+// suite::kFailureStatus.
 
 #include "suite/console.hpp"
 #include "suite/screen.hpp"

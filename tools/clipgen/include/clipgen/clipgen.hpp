@@ -25,7 +25,16 @@ struct ClipSettings {
   // Four-character code of the writer's codec: FFV1 is lossless, MJPG (what
   // most webcams send) is lossy and exists for frame-rate measurements.
   std::string codec = "FFV1";
+  // The input pictures of a sequence (writeSequence): 0 writes lossless
+  // PNG (in000001.png ...); 1 to 100 writes JPEG at that quality
+  // (in000001.jpg ..., as the change-detection benchmark's input is). The
+  // truth is PNG either way.
+  int jpegQuality = 0;
 };
+
+// The JPEG quality makeclip writes a sequence's input pictures at when
+// asked for JPEG without a quality.
+constexpr int kDefaultJpegQuality = 95;
 
 class SceneGenerator {
  public:
@@ -96,13 +105,15 @@ const std::vector<std::string>& clipExtensions();
 constexpr int kFirstCountedFrame = 31;
 
 // Writes the clip as a scored sequence in the layout of the change-detection
-// benchmark: DIR/input/in000001.png ... (lossless), DIR/groundtruth/
+// benchmark: DIR/input/in000001.png ... (lossless; in000001.jpg ... when the
+// settings ask for JPEG), DIR/groundtruth/
 // gt000001.png ... (objectMask of the same frame: 255 object, 0 elsewhere)
 // and DIR/temporalROI.txt ("31 N": the first and last counted frame, numbers
 // from 1), written last. The folders are made as needed. Every file is
 // written whole to a temporary name and renamed into place. False, with
 // `error` saying why, when the settings cannot give a sequence (sizes not
-// positive, fewer frames than kFirstCountedFrame) or a file cannot be
+// positive, fewer frames than kFirstCountedFrame, a JPEG quality outside
+// 0 to 100) or a file cannot be
 // written (the error names that file); what this call wrote is then
 // removed again. `bytes`, when given, receives the bytes written.
 bool writeSequence(const std::string& dir, const ClipSettings& settings, std::string& error,
