@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 // 0.5 to 0.9 MB except the tree variant at 2.7 MB; the largest has 8,468
 // features, 47 stages and 8,468 tree nodes in all (a window that passes
 // every stage costs one evaluation per node, so the node count bounds the
-// work per window). Parsing and checking a file of the cap takes a few
-// seconds; one of 26 MB took a minute. A file beyond the cap is not parsed.
+// work per window). The caps leave room above that and keep parsing and
+// checking well under a second. A file beyond the size cap is not parsed.
 constexpr std::uintmax_t kMaxCascadeBytes = 4u << 20;
 constexpr std::size_t kMaxFeatures = 10000;
 constexpr std::size_t kMaxStages = 100;
