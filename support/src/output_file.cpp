@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -215,6 +216,8 @@ void PendingFile::discard() {
   calls_->unlink(path_.c_str());
   pending_ = false;
 }
+
+void keepRunningPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 std::optional<std::string> finishOutput(std::FILE* stream) {
   const bool earlier = std::ferror(stream) != 0;

@@ -1,5 +1,6 @@
 #include "suite/program.hpp"
 
+#include "suite/output_file.hpp"
 #include "suite/screen.hpp"
 
 #include <cstdio>
@@ -13,6 +14,7 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
 }
 
 int runGuarded(const std::function<int()>& driver) {
+  keepRunningPastFileSizeLimit();
   try {
     return driver();
   } catch (const std::exception& e) {
@@ -24,7 +26,7 @@ int runGuarded(const std::function<int()>& driver) {
 
 int runGuarded(const std::function<int()>& driver, const NoDisplayExit& noDisplay) {
   quietToolkitNotes();
-  return runGuarded([&] {
+  const int status = runGuarded([&] {
     try {
       return driver();
     } catch (const NoDisplayError& e) {
@@ -33,6 +35,11 @@ int runGuarded(const std::function<int()>& driver, const NoDisplayExit& noDispla
       return noDisplay.status;
     }
   });
+  if (const auto problem = finishOutput(stdout)) {
+    std::fprintf(stderr, "%s: standard output: %s\n", noDisplay.program, problem->c_str());
+    return noDisplay.status;
+  }
+  return status;
 }
 
 bool frameKeepsSize(const cv::Mat& frame, cv::Size firstSize, Console& console) {

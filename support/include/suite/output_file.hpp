@@ -95,6 +95,13 @@ class PendingFile {
   bool pending_ = false;
 };
 
+// Makes a write past the process's file-size limit (ulimit -f) fail with
+// "File too large" instead of ending the process by SIGXFSZ, so that the
+// program can say which file it could not write and leave nothing half
+// written. Every program that writes files or standard output calls it
+// first; processes it forks inherit it.
+void keepRunningPastFileSizeLimit();
+
 // Flushes `stream` (standard output before a successful exit) and tells
 // whether everything written to it arrived: the reason when an earlier
 // write or this flush failed (a full disk, a closed descriptor, a reader

@@ -17,12 +17,14 @@ std::vector<std::string> argumentsOf(int argc, char** argv);
 
 // Runs a program's driver and turns an escaping exception (a failed library
 // argument check, memory exhaustion) into a message on standard error and
-// exit status 1 instead of an abort.
+// exit status 1 instead of an abort. A write past a file-size limit fails
+// with "File too large" while it runs (keepRunningPastFileSizeLimit).
 int runGuarded(const std::function<int()>& driver);
 
 // What a windowed program does when no window can be opened: it names
 // itself and the reason in one line on standard error,
-// "PROGRAM: cannot open a window: REASON\n", and ends with `status`.
+// "PROGRAM: cannot open a window: REASON\n", and ends with `status`, its
+// failure status.
 struct NoDisplayExit {
   const char* program;
   int status;
@@ -30,7 +32,10 @@ struct NoDisplayExit {
 
 // runGuarded for the programs with windows: a NoDisplayError from the
 // screen becomes the line and the status of `noDisplay`. Before the driver
-// runs, quietToolkitNotes() is in force.
+// runs, quietToolkitNotes() is in force. Console text that did not all
+// arrive on standard output (a file-size limit, a full disk) is told at the
+// end in one line, "PROGRAM: standard output: REASON\n", and the program
+// ends with the same failure status.
 int runGuarded(const std::function<int()>& driver, const NoDisplayExit& noDisplay);
 
 // The video programs size everything from their first frame. A later frame
