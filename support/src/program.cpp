@@ -5,12 +5,19 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 
 namespace suite {
 std::vector<std::string> argumentsOf(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return args;
+}
+
+bool isOutOfMemory(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return true;
+  const auto* library = dynamic_cast<const cv::Exception*>(&failure);
+  return library != nullptr && library->code == cv::Error::StsNoMem;
 }
 
 int runGuarded(const std::function<int()>& driver) {
@@ -32,6 +39,13 @@ int runGuarded(const std::function<int()>& driver, const NoDisplayExit& noDispla
     } catch (const NoDisplayError& e) {
       std::fflush(stdout);
       std::fprintf(stderr, "%s: cannot open a window: %s\n", noDisplay.program, e.what());
+      return noDisplay.status;
+    } catch (const std::exception& e) {
+      // A driver that knows which input needed the memory says so itself;
+      // this is the last word, in the program's name, not the library's.
+      if (!isOutOfMemory(e)) throw;
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s: not enough memory to go on\n", noDisplay.program);
       return noDisplay.status;
     }
   });

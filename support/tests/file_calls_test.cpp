@@ -125,11 +125,21 @@ TEST_P(CallFaultTest, WholeFileOrOldOneAndTheReason) {
   expectOnly(*GetParam().reason == '\0' ? bytes : "old contents");
 }
 
-TEST_P(CallFaultTest, PendingFileCommitsOrLeavesTheOldOne) {
+// A writer by name writes the file itself; only the reservation, the
+// rename and the removal go through the calls, so the write faults do not
+// apply.
+class PendingCallFaultTest : public CallFaultTest {};
+
+std::vector<CallFault> pendingFaults() {
+  std::vector<CallFault> faults;
+  for (const CallFault& c : callFaults) {
+    if (c.failing != Call::kWrite) faults.push_back(c);
+  }
+  return faults;
+}
+
+TEST_P(PendingCallFaultTest, CommitsOrLeavesTheOldOne) {
   const CallFault& c = GetParam();
-  // A writer by name writes the file itself; only the reservation and the
-  // rename go through the calls.
-  if (c.failing == Call::kWrite) GTEST_SKIP() << "a pending file's writer makes its own writes";
   FailingCalls failing = calls();
   suite::PendingFile pending(target(), failing);
   if (c.failing == Call::kOpen) {
@@ -145,6 +155,8 @@ TEST_P(CallFaultTest, PendingFileCommitsOrLeavesTheOldOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, CallFaultTest, ::testing::ValuesIn(callFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Calls, PendingCallFaultTest, ::testing::ValuesIn(pendingFaults()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

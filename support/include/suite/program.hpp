@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ std::vector<std::string> argumentsOf(int argc, char** argv);
 // with "File too large" while it runs (keepRunningPastFileSizeLimit).
 int runGuarded(const std::function<int()>& driver);
 
+// Whether `failure` says that memory ran out: std::bad_alloc, or the
+// library's cv::Exception with the code cv::Error::StsNoMem ("Insufficient
+// memory"). The programs tell it as their own message for the input that
+// needed the memory, not in the library's words.
+bool isOutOfMemory(const std::exception& failure);
+
 // What a windowed program does when no window can be opened: it names
 // itself and the reason in one line on standard error,
 // "PROGRAM: cannot open a window: REASON\n", and ends with `status`, its
@@ -32,7 +39,9 @@ struct NoDisplayExit {
 
 // runGuarded for the programs with windows: a NoDisplayError from the
 // screen becomes the line and the status of `noDisplay`. Before the driver
-// runs, quietToolkitNotes() is in force. Console text that did not all
+// runs, quietToolkitNotes() is in force. Memory running out in the driver
+// (isOutOfMemory) ends it with "PROGRAM: not enough memory to go on\n" and
+// the failure status. Console text that did not all
 // arrive on standard output (a file-size limit, a full disk) is told at the
 // end in one line, "PROGRAM: standard output: REASON\n", and the program
 // ends with the same failure status.
