@@ -1,6 +1,7 @@
 #include "scenescore/score_run.hpp"
 
 #include "scenescore/benchmark_run.hpp"
+#include "scenescore/folder_lock.hpp"
 #include "scenescore/options.hpp"
 #include "scenescore/run_output.hpp"
 #include "scenescore/sequence.hpp"
@@ -52,12 +53,16 @@ void prepareThreadsAndSignals(const Options& options) {
 std::optional<std::string> scoreText(const Options& options, const scenelearn::WorkbenchSettings& settings,
                                      const std::optional<std::string>& plotPath, std::FILE* err) {
   try {
+    std::optional<FolderLock> lock;
+    if (options.saveMasks) lock.emplace(*options.saveMasks);
     if (options.dataset) return runBenchmark(options, settings, plotPath, err);
     return runSequence(options, settings, plotPath.value_or(kDefaultPlot), err);
   } catch (const BadInput& e) {
     std::fprintf(err, "scenescore: %s\n", e.what());
   } catch (const Failure& e) {
     std::fprintf(err, "scenescore: %s\n", e.what());
+  } catch (const Stopped& stopped) {
+    endByStopSignal(stopped.signal);
   }
   return std::nullopt;
 }

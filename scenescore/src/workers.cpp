@@ -1,6 +1,8 @@
 #include "scenescore/workers.hpp"
 
+#include "scenescore/mask_folders.hpp"
 #include "scenescore/sequence.hpp"
+#include "scenescore/stop_signals.hpp"
 
 #include <opencv2/core.hpp>
 
@@ -52,8 +54,9 @@ std::string countsText(const Confusion& c) {
 }
 
 [[noreturn]] void workerMain(const VideoTask& task, int threads, int fd) {
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  // A worker starts none of its own; the parent's are not its to stop.
+  for (int i = 0; i < kMaxWorkers; ++i) gWorkerPids[i] = 0;
+  installWorkerStopHandlers();
   std::signal(SIGPIPE, SIG_DFL);
   cv::setNumThreads(threads);
   try {
@@ -75,6 +78,8 @@ std::string countsText(const Confusion& c) {
     for (const Confusion& c : score.sweepCounts) report += "s " + countsText(c) + "\n";
     report += "f " + std::to_string(score.framesPlayed) + "\ne\n";
     writeLine(fd, report);
+  } catch (const Stopped& stopped) {
+    endByStopSignal(stopped.signal);
   } catch (const BadInput& e) {
     std::string message = e.what();
     std::replace(message.begin(), message.end(), '\n', ' ');
@@ -290,6 +295,8 @@ void VideoRun::finishWorker(Running& w) {
                       : WIFSIGNALED(status) ? path + ": the worker scoring it ended by signal " +
                                                   std::to_string(WTERMSIG(status))
                                             : path + ": the worker scoring it ended without its results";
+    // A worker that was killed left its masks half written.
+    removePartialMaskFolders(tasks_[w.task].options.saveFolders, w.pid);
     firstBad_ = std::min(firstBad_, w.task);
     skipBarred();
   }

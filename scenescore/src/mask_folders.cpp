@@ -1,0 +1,90 @@
+#include "scenescore/mask_folders.hpp"
+
+#include "scenescore/sequence.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace scenescore {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder an old target is moved to while the new one takes its name.
+std::string replacedFolder(const std::string& target, pid_t pid) {
+  const fs::path path(target);
+  return (path.parent_path() / ("." + path.filename().string() + ".old-" + std::to_string(pid))).string();
+}
+
+void removeAll(const std::string& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+void makeFolder(const fs::path& folder, const std::string& named) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw BadInput(named + ": cannot be made: " + ec.message());
+}
+
+// Moves `from` onto `target`, which may hold an older folder.
+void replaceFolder(const std::string& from, const std::string& target) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(target, ec);
+  const std::string old = replacedFolder(target, getpid());
+  const bool hadOne = fs::is_directory(status);
+  if (fs::exists(status) && !hadOne) throw BadInput(target + ": cannot be made: not a folder");
+  if (hadOne) {
+    removeAll(old);
+    fs::rename(target, old, ec);
+    if (ec) throw BadInput(target + ": cannot be replaced: " + ec.message());
+  }
+  fs::rename(from, target, ec);
+  if (ec) {
+    if (hadOne) fs::rename(old, target);
+    throw BadInput(target + ": cannot be made: " + ec.message());
+  }
+  if (hadOne) removeAll(old);
+}
+
+}  // namespace
+
+std::string partialMaskFolder(const std::string& target, pid_t pid) {
+  const fs::path path(target);
+  return (path.parent_path() / ("." + path.filename().string() + ".part-" + std::to_string(pid))).string();
+}
+
+void removePartialMaskFolders(const std::vector<std::string>& targets, pid_t pid) {
+  for (const std::string& target : targets) removeAll(partialMaskFolder(target, pid));
+}
+
+MaskFolders::MaskFolders(std::vector<std::string> targets) : targets_(std::move(targets)) {
+  try {
+    for (const std::string& target : targets_) {
+      std::error_code ec;
+      const fs::file_status status = fs::symlink_status(target, ec);
+      if (fs::exists(status) && !fs::is_directory(status)) throw BadInput(target + ": cannot be made: not a folder");
+      const std::string part = partialMaskFolder(target, getpid());
+      removeAll(part);
+      writing_.push_back(part);
+      makeFolder(part, target);
+    }
+  } catch (...) {
+    for (const std::string& part : writing_) removeAll(part);
+    throw;
+  }
+}
+
+MaskFolders::~MaskFolders() {
+  if (committed_) return;
+  for (const std::string& part : writing_) removeAll(part);
+}
+
+void MaskFolders::commit() {
+  for (std::size_t i = 0; i < targets_.size(); ++i) replaceFolder(writing_[i], targets_[i]);
+  committed_ = true;
+}
+
+}  // namespace scenescore
