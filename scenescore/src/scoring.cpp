@@ -61,12 +61,7 @@ cv::Mat readResultsMask(const std::string& path, cv::Size frameSize) {
   if (const std::optional<cv::Size> claimed = suite::claimedPictureSize(path); claimed && *claimed != frameSize) {
     throw BadInput(path + ": size " + sizeText(*claimed) + " differs from the frames' " + sizeText(frameSize));
   }
-  cv::Mat mask;
-  try {
-    mask = cv::imread(path, cv::IMREAD_GRAYSCALE);
-  } catch (const cv::Exception&) {
-    mask.release();
-  }
+  const cv::Mat mask = suite::readPictureQuietly(path, cv::IMREAD_GRAYSCALE);
   if (mask.empty()) throw BadInput(path + ": cannot be read as a picture");
   if (mask.size() != frameSize) {
     throw BadInput(path + ": size " + sizeText(mask.size()) + " differs from the frames' " + sizeText(frameSize));

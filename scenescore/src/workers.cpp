@@ -27,7 +27,7 @@ namespace {
 
 // The workers running, for the signal handler: fixed storage, written only
 // by the main thread, read by the handler.
-constexpr int kMaxWorkers = 1024;
+constexpr int kMaxWorkers = kMostWorkers;
 volatile sig_atomic_t gWorkerPids[kMaxWorkers];
 
 // A worker's report, one line each, on its own pipe:

@@ -21,6 +21,9 @@
 
 namespace scenescore {
 
+// The most workers that run at once, whatever --jobs asks for.
+constexpr int kMostWorkers = 1024;
+
 struct VideoTask {
   VideoEntry entry;
   scenelearn::WorkbenchSettings settings;

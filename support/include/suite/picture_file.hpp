@@ -26,6 +26,11 @@ bool isRegularFile(const std::string& path);
 // are held back while the file is read.
 cv::Mat readColourPicture(const std::string& path);
 
+// cv::imread(path, flags) without the decoders' messages on standard error
+// and the library's log; an empty Mat for a file the decoders reject or
+// throw on. No checks of its own: the caller has made them.
+cv::Mat readPictureQuietly(const std::string& path, int flags);
+
 // The width and height the header of a PNG, JPEG, BMP or PNM (PBM, PGM,
 // PPM) file claims, read without decoding and from a bounded number of
 // bytes; nothing for another format or a header that cannot be parsed.
