@@ -23,6 +23,24 @@ void removeAll(const std::string& folder) {
   fs::remove_all(folder, ec);
 }
 
+// The outermost missing folder above `folder`, or "" when its parent is there.
+std::string outermostMissingAbove(const fs::path& folder) {
+  std::string missing;
+  std::error_code ec;
+  for (fs::path p = folder.parent_path(); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) missing = p.string();
+  return missing;
+}
+
+// Removes the folders from `folder`'s parent up to `outermost`, each only
+// while it is empty (another video may be writing beside it).
+void removeEmptyAbove(const fs::path& folder, const std::string& outermost) {
+  if (outermost.empty()) return;
+  std::error_code ec;
+  for (fs::path p = folder.parent_path(); !p.empty(); p = p.parent_path()) {
+    if (!fs::remove(p, ec) || p == fs::path(outermost)) return;
+  }
+}
+
 void makeFolder(const fs::path& folder, const std::string& named) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -69,17 +87,24 @@ MaskFolders::MaskFolders(std::vector<std::string> targets) : targets_(std::move(
       const std::string part = partialMaskFolder(target, getpid());
       removeAll(part);
       writing_.push_back(part);
+      madeAbove_.push_back(outermostMissingAbove(part));
       makeFolder(part, target);
     }
   } catch (...) {
-    for (const std::string& part : writing_) removeAll(part);
+    removeUnfinished();
     throw;
   }
 }
 
 MaskFolders::~MaskFolders() {
-  if (committed_) return;
-  for (const std::string& part : writing_) removeAll(part);
+  if (!committed_) removeUnfinished();
+}
+
+void MaskFolders::removeUnfinished() {
+  for (std::size_t i = 0; i < writing_.size(); ++i) {
+    removeAll(writing_[i]);
+    removeEmptyAbove(writing_[i], madeAbove_[i]);
+  }
 }
 
 void MaskFolders::commit() {

@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -316,6 +317,25 @@ void stopWorkersFromSignal() {
   for (int i = 0; i < kMaxWorkers; ++i) {
     const pid_t pid = gWorkerPids[i];
     if (pid > 0) kill(pid, SIGTERM);
+  }
+  // A worker writing masks removes its unfinished folders before it ends,
+  // at its next picture; the run ends after them (for at most about five
+  // seconds), so that it leaves none behind.
+  bool ended[kMaxWorkers] = {};
+  for (int round = 0; round < 500; ++round) {
+    bool waiting = false;
+    for (int i = 0; i < kMaxWorkers; ++i) {
+      const pid_t pid = gWorkerPids[i];
+      if (pid <= 0 || ended[i]) continue;
+      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        waiting = true;
+      } else {
+        ended[i] = true;
+      }
+    }
+    if (!waiting) return;
+    const timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
   }
 }
 

@@ -4,7 +4,8 @@
 // target, ".NAME.part-PID", and only when every mask of the video is
 // written are those folders renamed onto their targets (an older folder of
 // the same name is replaced). A video that fails or is stopped midway
-// leaves its targets as they were and its hidden folders are removed.
+// leaves its targets as they were and its hidden folders are removed, with
+// the (empty) folders made above them.
 
 #include <string>
 #include <sys/types.h>
@@ -31,8 +32,13 @@ class MaskFolders {
   void commit();
 
  private:
+  void removeUnfinished();
+
   std::vector<std::string> targets_;
   std::vector<std::string> writing_;
+  // Per target, the outermost of the folders above it that were made for
+  // it ("" when all were there): removed again, if empty, without a commit.
+  std::vector<std::string> madeAbove_;
   bool committed_ = false;
 };
 
