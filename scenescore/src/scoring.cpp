@@ -213,8 +213,7 @@ namespace {
 void scoreCountedFrame(const Sequence& sequence, int number, const cv::Mat& frame, const ScoreOptions& options,
                        const AllModels& models, TruthLabels& labels, std::vector<Confusion>& counts,
                        SweepBatch& sweep) {
-  const cv::Mat truth = sequence.readTruth(number);
-  labels.assign(truth, sequence.roi());
+  const cv::Mat truth = sequence.readTruthLabels(number, labels);
   const bool sweeping = !options.sweepValues.empty();
   for (int m = sweeping ? kSweptCount : 0; m < kModelCount; ++m) {
     labels.score(models.mask(m), counts[static_cast<std::size_t>(m)]);

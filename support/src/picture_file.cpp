@@ -286,6 +286,15 @@ std::optional<std::string> pictureTooLargeToDecode(const std::string& path, std:
   return refusalOf(*claim, available);
 }
 
+PictureClaim pictureClaim(const std::string& path, std::uint64_t available) {
+  PictureClaim result;
+  const std::optional<Claim> claim = claimOf(path);
+  if (!claim) return result;
+  result.size = claim->size;
+  result.refusal = refusalOf(*claim, available);
+  return result;
+}
+
 std::optional<std::string> pictureTooLargeToDecode(const std::string& path) {
   // The memory is looked up only for a header that claims a size.
   const std::optional<Claim> claim = claimOf(path);

@@ -51,6 +51,15 @@ std::uint64_t availableMemory();
 // machine, for a picture that is not there. Formats claimedPictureSize does
 // not know are left to the decoders' own pixel limit.
 std::optional<std::string> pictureTooLargeToDecode(const std::string& path, std::uint64_t available);
+// What the header of `path` claims and, against `available` bytes, why it
+// must not be decoded: claimedPictureSize and pictureTooLargeToDecode from
+// one reading of the header.
+struct PictureClaim {
+  std::optional<cv::Size> size;
+  std::optional<std::string> refusal;
+};
+PictureClaim pictureClaim(const std::string& path, std::uint64_t available);
+
 // The same against availableMemory().
 std::optional<std::string> pictureTooLargeToDecode(const std::string& path);
 
