@@ -32,7 +32,18 @@ std::uint64_t addressSpaceInUse() {
   return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SUITE_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SUITE_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST(HuePatchUnderAMemoryLimit, TellsTheTestPictureAsUnreadable) {
+#ifdef SUITE_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer's shadow memory does not run under an address-space limit";
+#else
   const testkit::TempDir dir;
   const std::string model = dir.file("model.png"), test = dir.file("big.png");
   cv::imwrite(model, cv::Mat(64, 64, CV_8UC3, cv::Scalar(10, 200, 30)));
@@ -57,6 +68,7 @@ TEST(HuePatchUnderAMemoryLimit, TellsTheTestPictureAsUnreadable) {
     });
     EXPECT_EQ(outcome, "-1 " + expected);
   }
+#endif
 }
 
 }  // namespace

@@ -69,6 +69,24 @@ void replaceFolder(const std::string& from, const std::string& target) {
 
 }  // namespace
 
+MaskParents::MaskParents(const std::vector<std::string>& targets) {
+  for (const std::string& target : targets) {
+    std::vector<std::string> missing;
+    std::error_code ec;
+    for (fs::path p = fs::path(target).parent_path(); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+      missing.push_back(p.string());
+    }
+    // A folder that cannot be made is named by the video that needs it.
+    if (missing.empty() || !fs::create_directories(missing.front(), ec)) continue;
+    made_.insert(made_.end(), missing.rbegin(), missing.rend());
+  }
+}
+
+MaskParents::~MaskParents() {
+  std::error_code ec;
+  for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) fs::remove(*folder, ec);  // only when empty
+}
+
 std::string partialMaskFolder(const std::string& target, pid_t pid) {
   const fs::path path(target);
   return (path.parent_path() / ("." + path.filename().string() + ".part-" + std::to_string(pid))).string();

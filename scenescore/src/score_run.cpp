@@ -8,6 +8,7 @@
 #include "scenescore/sequence_run.hpp"
 #include "scenescore/stop_signals.hpp"
 #include "scenescore/workbench_line.hpp"
+#include "suite/out_of_memory.hpp"
 #include "suite/output_file.hpp"
 
 #include <opencv2/core/utility.hpp>
@@ -63,6 +64,10 @@ std::optional<std::string> scoreText(const Options& options, const scenelearn::W
     std::fprintf(err, "scenescore: %s\n", e.what());
   } catch (const Stopped& stopped) {
     endByStopSignal(stopped.signal);
+  } catch (const std::exception& e) {
+    if (!suite::isOutOfMemory(e)) throw;
+    const std::string& input = options.dataset ? *options.dataset : settings.file;
+    std::fprintf(err, "scenescore: %s: not enough memory to score it\n", input.c_str());
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "scenescore/mask_folders.hpp"
 #include "scenescore/sequence.hpp"
 #include "scenescore/stop_signals.hpp"
+#include "suite/out_of_memory.hpp"
 
 #include <opencv2/core.hpp>
 
@@ -86,7 +87,8 @@ std::string countsText(const Confusion& c) {
     std::replace(message.begin(), message.end(), '\n', ' ');
     writeLine(fd, "b " + message + "\n");
   } catch (const std::exception& e) {
-    std::string message = task.entry.path + ": " + e.what();
+    std::string message =
+        task.entry.path + ": " + (suite::isOutOfMemory(e) ? std::string("not enough memory to score it") : e.what());
     std::replace(message.begin(), message.end(), '\n', ' ');
     writeLine(fd, "x " + message + "\n");
   }

@@ -14,12 +14,6 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
   return args;
 }
 
-bool isOutOfMemory(const std::exception& failure) {
-  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return true;
-  const auto* library = dynamic_cast<const cv::Exception*>(&failure);
-  return library != nullptr && library->code == cv::Error::StsNoMem;
-}
-
 int runGuarded(const std::function<int()>& driver) {
   keepRunningPastFileSizeLimit();
   try {

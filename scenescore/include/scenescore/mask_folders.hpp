@@ -42,6 +42,21 @@ class MaskFolders {
   bool committed_ = false;
 };
 
+// The folders above many videos' mask folders (DIR/MODEL/CATEGORY), made
+// once by the process that starts the workers, so that each is made by one
+// process and removed again by it: the ones made here that no complete
+// video filled are removed when the object goes.
+class MaskParents {
+ public:
+  explicit MaskParents(const std::vector<std::string>& targets);
+  ~MaskParents();
+  MaskParents(const MaskParents&) = delete;
+  MaskParents& operator=(const MaskParents&) = delete;
+
+ private:
+  std::vector<std::string> made_;  // outer folders first
+};
+
 // The hidden folder process `pid` writes the masks of `target` in.
 std::string partialMaskFolder(const std::string& target, pid_t pid);
 // Removes what process `pid` left of the masks of `targets` (a worker that

@@ -2,6 +2,7 @@
 // Small pieces every program's entry point and driver share.
 
 #include "suite/console.hpp"
+#include "suite/out_of_memory.hpp"
 #include "suite/toolkit_notes.hpp"
 
 #include <opencv2/core.hpp>
@@ -21,12 +22,6 @@ std::vector<std::string> argumentsOf(int argc, char** argv);
 // exit status 1 instead of an abort. A write past a file-size limit fails
 // with "File too large" while it runs (keepRunningPastFileSizeLimit).
 int runGuarded(const std::function<int()>& driver);
-
-// Whether `failure` says that memory ran out: std::bad_alloc, or the
-// library's cv::Exception with the code cv::Error::StsNoMem ("Insufficient
-// memory"). The programs tell it as their own message for the input that
-// needed the memory, not in the library's words.
-bool isOutOfMemory(const std::exception& failure);
 
 // What a windowed program does when no window can be opened: it names
 // itself and the reason in one line on standard error,
