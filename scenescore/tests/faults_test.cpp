@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,24 @@ TEST_F(FaultsTest, TheFirstBadVideoInNameOrderIsNamed) {
   EXPECT_NE(first, std::string::npos) << o.out;
   EXPECT_NE(second, std::string::npos) << o.out;
   EXPECT_LT(first, second);
+}
+
+// Another method's mask cut short: the program's one line, not the
+// decoder's own complaint before it.
+TEST_F(FaultsTest, ACutResultsMaskIsToldInOneLine) {
+  const std::string results = file("results");
+  fs::create_directory(results);
+  for (int n = 1; n <= 60; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/bin%06d.png", n);
+    fs::copy_file(file("seq/groundtruth") + "/gt" + std::string(name + 4), results + name);
+  }
+  const std::string cut = results + "/bin000040.png";
+  const std::string png = testkit::fileText(cut);
+  std::ofstream(cut, std::ios::binary | std::ios::trunc) << png.substr(0, png.size() - 12);
+  const Outcome o = runScore({"1", "30", file("seq"), "--results", results}, scratch_.path());
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "scenescore: " + cut + ": cannot be read as a picture\n");
 }
 
 // ---------------------------------------------------------------- --save-masks folder
