@@ -22,6 +22,15 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SUITE_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SUITE_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifndef SUITE_UNDER_ADDRESS_SANITIZER
 // Address space this process uses now, in bytes.
 std::uint64_t addressSpaceInUse() {
   std::ifstream status("/proc/self/status");
@@ -31,13 +40,6 @@ std::uint64_t addressSpaceInUse() {
   }
   return 0;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SUITE_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SUITE_UNDER_ADDRESS_SANITIZER 1
-#endif
 #endif
 
 TEST(HuePatchUnderAMemoryLimit, TellsTheTestPictureAsUnreadable) {
