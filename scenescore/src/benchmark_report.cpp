@@ -38,9 +38,11 @@ std::string learningLine(const scenelearn::WorkbenchSettings& s, const std::opti
 std::vector<std::string> headerLines(const ScoredBenchmark& scored, const Options& options,
                                      const scenelearn::WorkbenchSettings& given) {
   std::vector<std::string> header;
-  header.push_back("scenescore --dataset " + *options.dataset + ": " + std::to_string(scored.rows.size()) +
-                   " videos in " + std::to_string(scored.report.categories.size()) + " categories, " +
-                   std::to_string(scored.countedFrames) + " counted frames");
+  const std::size_t videos = scored.rows.size(), categories = scored.report.categories.size();
+  header.push_back("scenescore --dataset " + *options.dataset + ": " + std::to_string(videos) +
+                   (videos == 1 ? " video in " : " videos in ") + std::to_string(categories) +
+                   (categories == 1 ? " category, " : " categories, ") + std::to_string(scored.countedFrames) +
+                   " counted frames");
   header.push_back(numbersLine(given));
   header.push_back(learningLine(given, options.learn));
   header.push_back(

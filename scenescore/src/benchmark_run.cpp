@@ -1,5 +1,6 @@
 #include "scenescore/benchmark_run.hpp"
 
+#include "scenescore/mask_folders.hpp"
 #include "scenescore/run_progress.hpp"
 
 namespace scenescore {
@@ -7,6 +8,11 @@ namespace scenescore {
 std::string runBenchmark(const Options& options, const scenelearn::WorkbenchSettings& given,
                          const std::optional<std::string>& plotPath, std::FILE* err) {
   const WorkUnits units = buildWorkUnits(options, given, err);
+  std::vector<std::string> maskFolders;
+  for (const VideoTask& task : units.tasks) {
+    maskFolders.insert(maskFolders.end(), task.options.saveFolders.begin(), task.options.saveFolders.end());
+  }
+  const MaskParents maskParents(maskFolders);
   const WorkRun run = runWorkUnits(units, options, err);
   ScoredBenchmark scored = collectOutcomes(units, run.outcomes, options, err);
   noteRunRate(err, scored.framesPlayed, scored.rows.size(), run.seconds);

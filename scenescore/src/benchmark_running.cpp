@@ -5,9 +5,12 @@
 namespace scenescore {
 namespace {
 
-WorkerPlan planOf(const Options& options) {
+WorkerPlan planOf(const Options& options, std::FILE* err) {
   WorkerPlan plan;
   plan.jobs = options.jobs.value_or(usableCores());
+  if (plan.jobs > kMostWorkers) {
+    std::fprintf(err, "scenescore: --jobs %d: at most %d videos are scored at once\n", plan.jobs, kMostWorkers);
+  }
   plan.threads = options.threads.value_or(0);
   plan.stopOnBadInput = !options.skipBad;
   return plan;
@@ -16,7 +19,7 @@ WorkerPlan planOf(const Options& options) {
 }  // namespace
 
 WorkRun runWorkUnits(const WorkUnits& units, const Options& options, std::FILE* err) {
-  const WorkerPlan plan = planOf(options);
+  const WorkerPlan plan = planOf(options, err);
   BenchmarkProgress progress(err, units.pictures(), static_cast<int>(units.tasks.size()));
   WorkRun run;
   run.outcomes = runVideos(units.tasks, plan,

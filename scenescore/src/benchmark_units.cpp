@@ -54,9 +54,11 @@ WorkUnits buildWorkUnits(const Options& options, const scenelearn::WorkbenchSett
       units.tasks.push_back(taskOf(v, sequence, settings, results, options));
       units.countedFrames.push_back(sequence.lastCounted() - sequence.firstCounted() + 1);
     } catch (const BadInput& e) {
-      if (!options.skipBad) throw;
-      std::fprintf(err, "scenescore: skipped: %s\n", e.what());
-      units.skipped.push_back(v.category + "/" + v.name + ": " + e.what());
+      if (!options.skipBad) {
+        units.badLayout = e.what();
+        break;
+      }
+      units.skipped.push_back({units.tasks.size(), e.what(), v.category + "/" + v.name + ": " + e.what()});
     }
   }
   return units;

@@ -88,6 +88,34 @@ void TruthLabels::assign(const cv::Mat& truth, const cv::Mat& roi) {
   backgroundCount_ = cv::countNonZero(background_);
 }
 
+bool TruthLabels::assignChecked(const cv::Mat& truth, const cv::Mat& roi, int& badValue, cv::Point& where) {
+  motion_.create(truth.size(), CV_8UC1);
+  background_.create(truth.size(), CV_8UC1);
+  int motionCount = 0, backgroundCount = 0;
+  for (int y = 0; y < truth.rows; ++y) {
+    const uchar* t = truth.ptr<uchar>(y);
+    const uchar* r = roi.empty() ? nullptr : roi.ptr<uchar>(y);
+    uchar* motion = motion_.ptr<uchar>(y);
+    uchar* background = background_.ptr<uchar>(y);
+    for (int x = 0; x < truth.cols; ++x) {
+      const uchar v = t[x];
+      if (v != kTruthStatic && v != kTruthShadow && v != kTruthOutside && v != kTruthUnknown && v != kTruthMotion) {
+        badValue = v;
+        where = cv::Point(x, y);
+        return false;
+      }
+      const uchar counted = r == nullptr ? 0xFF : r[x];
+      motion[x] = v == kTruthMotion ? counted : 0;
+      background[x] = v == kTruthStatic || v == kTruthShadow ? counted : 0;
+      motionCount += motion[x] != 0 ? 1 : 0;
+      backgroundCount += background[x] != 0 ? 1 : 0;
+    }
+  }
+  motionCount_ = motionCount;
+  backgroundCount_ = backgroundCount;
+  return true;
+}
+
 void TruthLabels::score(const cv::Mat& mask, Confusion& counts) const {
   // One pass: the labels are 0 or 255, so (mask == 255) & label is 0 or 255
   // and a sum of such bytes divided by 255 counts them; a row of up to 2^24

@@ -11,17 +11,16 @@ const char* const kSummedLabel = "overall (summed counts)";
 
 std::string formatDatasetTable(const DatasetReport& report, bool videoRows) {
   std::string out;
-  for (const std::string& line : report.header) out += line + "\n";
-  std::size_t modelWidth = 5, placeWidth = std::string(kOverallLabel).size();
-  for (const ModelSummary& s : report.summaries) modelWidth = std::max(modelWidth, s.model.size());
-  for (const std::string& c : report.categories) placeWidth = std::max(placeWidth, c.size());
+  for (const std::string& line : report.header) out += cellText(line) + "\n";
+  std::size_t mw = 5, pw = std::string(kOverallLabel).size();
+  for (const ModelSummary& s : report.summaries) mw = std::max(mw, characterCount(s.model));
+  for (const std::string& c : report.categories) pw = std::max(pw, characterCount(c));
   if (videoRows) {
-    for (const VideoEntry& v : report.videos) placeWidth = std::max(placeWidth, v.category.size() + 1 + v.name.size());
+    for (const VideoEntry& v : report.videos) pw = std::max(pw, characterCount(v.category + "/" + v.name));
   }
-  const int mw = static_cast<int>(modelWidth), pw = static_cast<int>(placeWidth);
-  out += printed("%-*s %-*s", mw, "model", pw, "category") + tableFigureHeading();
+  out += leftCell("model", mw) + " " + leftCell("category", pw) + tableFigureHeading();
   auto row = [&](const std::string& model, const std::string& place, const FigureRow& r) {
-    out += printed("%-*s %-*s", mw, model.c_str(), pw, place.c_str()) + tableFigures(r.figures, r.msPerFrame);
+    out += leftCell(model, mw) + " " + leftCell(place, pw) + tableFigures(r.figures, r.msPerFrame);
   };
   for (const ModelSummary& s : report.summaries) {
     if (videoRows) {

@@ -18,7 +18,7 @@ namespace {
 
 std::size_t nameWidth(const std::vector<std::string>& names, std::size_t least) {
   std::size_t width = least;
-  for (const std::string& n : names) width = std::max(width, n.size());
+  for (const std::string& n : names) width = std::max(width, characterCount(n));
   return width;
 }
 
@@ -27,11 +27,9 @@ std::size_t nameWidth(const std::vector<std::string>& names, std::size_t least) 
 std::string formatTable(const std::vector<ModelRow>& rows) {
   std::vector<std::string> names;
   for (const ModelRow& r : rows) names.push_back(r.model);
-  const int w = static_cast<int>(nameWidth(names, 5));
-  std::string out = printed("%-*s", w, "model") + tableFigureHeading();
-  for (const ModelRow& r : rows) {
-    out += printed("%-*s", w, r.model.c_str()) + tableFigures(figureValues(r.counts), r.msPerFrame);
-  }
+  const std::size_t w = nameWidth(names, 5);
+  std::string out = leftCell("model", w) + tableFigureHeading();
+  for (const ModelRow& r : rows) out += leftCell(r.model, w) + tableFigures(figureValues(r.counts), r.msPerFrame);
   return out;
 }
 

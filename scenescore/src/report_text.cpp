@@ -8,6 +8,28 @@ namespace scenescore {
 
 const char* const kCsvFigureColumns = "recall,specificity,fpr,fnr,pwc,precision,f_measure,ms_per_frame";
 
+std::string cellText(const std::string& name) {
+  std::string text = name;
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) c = '?';
+  }
+  return text;
+}
+
+std::size_t characterCount(const std::string& text) {
+  std::size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+std::string leftCell(const std::string& name, std::size_t width) {
+  std::string cell = cellText(name);
+  const std::size_t shown = characterCount(cell);
+  if (shown < width) cell.append(width - shown, ' ');
+  return cell;
+}
+
 std::string printed(const char* format, ...) {
   // Most pieces fit the buffer on the stack; a longer one is printed again
   // into a string of its size.

@@ -11,6 +11,16 @@ namespace scenescore {
 // printf into a string.
 std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A name as a table cell shows it: a control character (a line end, a tab)
+// is shown as '?', so that it cannot split or shift a row.
+std::string cellText(const std::string& name);
+
+// The characters of UTF-8 `text` (bytes that do not continue a character).
+std::size_t characterCount(const std::string& text);
+
+// cellText(name) left-aligned in `width` characters, padded with blanks.
+std::string leftCell(const std::string& name, std::size_t width);
+
 // A figure right-aligned in `width` characters, four decimals; "n/a" for NaN.
 std::string tableNumber(double value, int width);
 

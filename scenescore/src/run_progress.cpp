@@ -43,7 +43,8 @@ double BenchmarkProgress::finish() {
 }
 
 void noteRunRate(std::FILE* err, long long framesPlayed, std::size_t videos, double seconds) {
-  std::fprintf(err, "scenescore: %lld frames of %zu videos in %s, %.1f frames per second\n", framesPlayed, videos,
+  std::fprintf(err, "scenescore: %lld frames of %zu %s in %s, %.1f frames per second\n", framesPlayed, videos,
+               videos == 1 ? "video" : "videos",
                durationText(seconds).c_str(), seconds > 0 ? static_cast<double>(framesPlayed) / seconds : 0.0);
 }
 

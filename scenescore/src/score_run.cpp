@@ -1,12 +1,14 @@
 #include "scenescore/score_run.hpp"
 
 #include "scenescore/benchmark_run.hpp"
+#include "scenescore/folder_lock.hpp"
 #include "scenescore/options.hpp"
 #include "scenescore/run_output.hpp"
 #include "scenescore/sequence.hpp"
 #include "scenescore/sequence_run.hpp"
 #include "scenescore/stop_signals.hpp"
 #include "scenescore/workbench_line.hpp"
+#include "suite/out_of_memory.hpp"
 #include "suite/output_file.hpp"
 
 #include <opencv2/core/utility.hpp>
@@ -52,12 +54,20 @@ void prepareThreadsAndSignals(const Options& options) {
 std::optional<std::string> scoreText(const Options& options, const scenelearn::WorkbenchSettings& settings,
                                      const std::optional<std::string>& plotPath, std::FILE* err) {
   try {
+    std::optional<FolderLock> lock;
+    if (options.saveMasks) lock.emplace(*options.saveMasks);
     if (options.dataset) return runBenchmark(options, settings, plotPath, err);
     return runSequence(options, settings, plotPath.value_or(kDefaultPlot), err);
   } catch (const BadInput& e) {
     std::fprintf(err, "scenescore: %s\n", e.what());
   } catch (const Failure& e) {
     std::fprintf(err, "scenescore: %s\n", e.what());
+  } catch (const Stopped& stopped) {
+    endByStopSignal(stopped.signal);
+  } catch (const std::exception& e) {
+    if (!suite::isOutOfMemory(e)) throw;
+    const std::string& input = options.dataset ? *options.dataset : settings.file;
+    std::fprintf(err, "scenescore: %s: not enough memory to score it\n", input.c_str());
   }
   return std::nullopt;
 }

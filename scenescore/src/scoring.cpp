@@ -1,6 +1,8 @@
 #include "scenescore/scoring.hpp"
 
 #include "scenescore/confusion.hpp"
+#include "scenescore/mask_folders.hpp"
+#include "scenescore/stop_signals.hpp"
 #include "suite/output_file.hpp"
 #include "suite/picture_file.hpp"
 
@@ -59,23 +61,12 @@ cv::Mat readResultsMask(const std::string& path, cv::Size frameSize) {
   if (const std::optional<cv::Size> claimed = suite::claimedPictureSize(path); claimed && *claimed != frameSize) {
     throw BadInput(path + ": size " + sizeText(*claimed) + " differs from the frames' " + sizeText(frameSize));
   }
-  cv::Mat mask;
-  try {
-    mask = cv::imread(path, cv::IMREAD_GRAYSCALE);
-  } catch (const cv::Exception&) {
-    mask.release();
-  }
+  const cv::Mat mask = suite::readPictureQuietly(path, cv::IMREAD_GRAYSCALE);
   if (mask.empty()) throw BadInput(path + ": cannot be read as a picture");
   if (mask.size() != frameSize) {
     throw BadInput(path + ": size " + sizeText(mask.size()) + " differs from the frames' " + sizeText(frameSize));
   }
   return mask;
-}
-
-void makeFolders(const std::string& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw BadInput(folder + ": cannot be made: " + ec.message());
 }
 
 // One bit a pixel (a 255 is written as 1, read back as 255), at zlib level
@@ -86,13 +77,15 @@ const std::vector<int>& maskPngParams() {
   return params;
 }
 
-void saveMask(const std::string& folder, int number, const cv::Mat& mask, cv::Mat& scratch) {
+// Writes mask `number` into folder `m` of `folders`; a failure names the
+// mask by its target folder.
+void saveMask(const MaskFolders& folders, std::size_t m, int number, const cv::Mat& mask, cv::Mat& scratch) {
   // Foreground is 255 and everything else (MOG2's shadow 127) background,
   // so the saved masks hold only 0 and 255 and score back alike.
   cv::compare(mask, kMaskForeground, scratch, cv::CMP_EQ);
-  const std::string path = resultsMaskPath(folder, number);
-  if (const auto problem = suite::writePictureAtomically(path, scratch, maskPngParams())) {
-    throw BadInput(path + ": cannot be written: " + *problem);
+  if (const auto problem =
+          suite::writePictureAtomically(resultsMaskPath(folders.writing(m), number), scratch, maskPngParams())) {
+    throw BadInput(resultsMaskPath(folders.target(m), number) + ": cannot be written: " + *problem);
   }
 }
 
@@ -220,8 +213,7 @@ namespace {
 void scoreCountedFrame(const Sequence& sequence, int number, const cv::Mat& frame, const ScoreOptions& options,
                        const AllModels& models, TruthLabels& labels, std::vector<Confusion>& counts,
                        SweepBatch& sweep) {
-  const cv::Mat truth = sequence.readTruth(number);
-  labels.assign(truth, sequence.roi());
+  const cv::Mat truth = sequence.readTruthLabels(number, labels);
   const bool sweeping = !options.sweepValues.empty();
   for (int m = sweeping ? kSweptCount : 0; m < kModelCount; ++m) {
     labels.score(models.mask(m), counts[static_cast<std::size_t>(m)]);
@@ -259,7 +251,14 @@ VideoScore scoreVideo(const Sequence& sequence, const scenelearn::WorkbenchSetti
   std::vector<Confusion> counts(kModelCount + options.results.size());
   VideoScore score;
   score.sweepCounts.resize(options.sweepValues.size() * kSweptCount);
-  for (const std::string& folder : options.saveFolders) makeFolders(folder);
+  // Saved masks are written whole or not at all (mask_folders.hpp); a stop
+  // signal ends the run at the next picture, after they are removed.
+  std::optional<DeferredStop> deferredStop;
+  std::optional<MaskFolders> masks;
+  if (!options.saveFolders.empty()) {
+    deferredStop.emplace();
+    masks.emplace(options.saveFolders);
+  }
   SweepBatch sweep(models, options.sweepValues, sequence.frameSize(), score.sweepCounts);
   TruthLabels labels;
   cv::Mat scratch;
@@ -267,13 +266,17 @@ VideoScore scoreVideo(const Sequence& sequence, const scenelearn::WorkbenchSetti
   for (int number = 1; number <= last; ++number) {
     const cv::Mat frame = sequence.readFrame(number);
     models.feed(frame, number - 1);
-    for (std::size_t m = 0; m < options.saveFolders.size(); ++m) {
-      saveMask(options.saveFolders[m], number, models.mask(static_cast<int>(m)), scratch);
+    if (masks) {
+      stopPoint();
+      for (std::size_t m = 0; m < masks->size(); ++m) {
+        saveMask(*masks, m, number, models.mask(static_cast<int>(m)), scratch);
+      }
     }
     if (sequence.counted(number)) scoreCountedFrame(sequence, number, frame, options, models, labels, counts, sweep);
     if (progress) progress(number);
   }
   sweep.flush();
+  if (masks) masks->commit();
   score.rows = rowsOf(models, counts, options, last);
   score.framesPlayed = last;
   return score;

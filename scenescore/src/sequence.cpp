@@ -54,6 +54,11 @@ std::optional<std::string> fileProblem(const std::string& path) {
 
 bool isFile(const std::string& path) { return !fileProblem(path); }
 
+std::string badTruthValue(const std::string& path, int value, cv::Point where) {
+  return path + ": value " + std::to_string(value) + " at (" + std::to_string(where.x) + ", " +
+         std::to_string(where.y) + ") is none of 0, 50, 85, 170, 255";
+}
+
 std::string sizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
 // The library's reader prints its own complaint about a damaged header to
@@ -83,16 +88,16 @@ class QuietStandardError {
 
 // The library's reader returns an empty picture for most bad files and
 // throws for some (a header claiming an enormous size); both are a BadInput.
-cv::Mat readPicture(const std::string& path, int flags) {
+// `available` is the memory the process had when the sequence was opened:
+// the system's figures are read once per video, not once per picture.
+cv::Mat readPicture(const std::string& path, int flags, std::uint64_t available) {
   if (const auto problem = fileProblem(path)) throw BadInput(path + ": " + *problem);
   // Past the library's own pixel limit the reader refuses the header
   // itself; below it, a claim the memory cannot hold is refused here,
   // before any of it is allocated.
-  const std::optional<cv::Size> claimed = suite::claimedPictureSize(path);
-  if (claimed && static_cast<double>(claimed->width) * claimed->height <= static_cast<double>(1 << 30)) {
-    if (const auto reason = suite::pictureTooLargeToDecode(path, suite::availableMemory())) {
-      throw BadInput(path + ": cannot be read as a picture (" + *reason + ")");
-    }
+  const suite::PictureClaim claim = suite::pictureClaim(path, available);
+  if (claim.size && static_cast<double>(claim.size->width) * claim.size->height <= static_cast<double>(1 << 30)) {
+    if (claim.refusal) throw BadInput(path + ": cannot be read as a picture (" + *claim.refusal + ")");
   }
   cv::Mat picture;
   try {
@@ -169,7 +174,7 @@ std::map<std::string, std::vector<long long>> inputNumbers(const std::string& in
 
 }  // namespace
 
-Sequence::Sequence(const std::string& dir) : dir_(dir) {
+Sequence::Sequence(const std::string& dir) : dir_(dir), memory_(suite::availableMemory()) {
   if (const auto problem = folderProblem(dir)) throw BadInput(dir + ": " + *problem);
   const std::string input = dir + "/input";
   const std::string truth = dir + "/groundtruth";
@@ -212,7 +217,7 @@ Sequence::Sequence(const std::string& dir) : dir_(dir) {
       const fs::path to = fs::read_symlink(roiPath, ec);
       throw BadInput(roiPath + ": a link to nothing" + (ec ? std::string() : " (" + to.string() + ")"));
     }
-    const cv::Mat roi = readPicture(roiPath, cv::IMREAD_GRAYSCALE);
+    const cv::Mat roi = readPicture(roiPath, cv::IMREAD_GRAYSCALE, memory_);
     if (roi.size() != frameSize_) {
       throw BadInput(roiPath + ": size " + sizeText(roi.size()) + " differs from the frames' " + sizeText(frameSize_));
     }
@@ -230,7 +235,7 @@ std::string Sequence::truthPath(int number) const {
 
 cv::Mat Sequence::readFrame(int number) const {
   const std::string path = framePath(number);
-  cv::Mat frame = readPicture(path, cv::IMREAD_COLOR);
+  cv::Mat frame = readPicture(path, cv::IMREAD_COLOR, memory_);
   if (!frameSize_.empty() && frame.size() != frameSize_) {
     throw BadInput(path + ": size " + sizeText(frame.size()) + " differs from the first frame's " +
                    sizeText(frameSize_));
@@ -240,16 +245,27 @@ cv::Mat Sequence::readFrame(int number) const {
 
 cv::Mat Sequence::readTruth(int number) const {
   const std::string path = truthPath(number);
-  const cv::Mat truth = readPicture(path, cv::IMREAD_UNCHANGED);
+  const cv::Mat truth = readTruthPicture(path);
+  int value = 0;
+  cv::Point where;
+  if (!truthValuesValid(truth, value, where)) throw BadInput(badTruthValue(path, value, where));
+  return truth;
+}
+
+cv::Mat Sequence::readTruthLabels(int number, TruthLabels& labels) const {
+  const std::string path = truthPath(number);
+  const cv::Mat truth = readTruthPicture(path);
+  int value = 0;
+  cv::Point where;
+  if (!labels.assignChecked(truth, roi_, value, where)) throw BadInput(badTruthValue(path, value, where));
+  return truth;
+}
+
+cv::Mat Sequence::readTruthPicture(const std::string& path) const {
+  const cv::Mat truth = readPicture(path, cv::IMREAD_UNCHANGED, memory_);
   if (truth.type() != CV_8UC1) throw BadInput(path + ": not an 8-bit grey picture");
   if (truth.size() != frameSize_) {
     throw BadInput(path + ": size " + sizeText(truth.size()) + " differs from its input's " + sizeText(frameSize_));
-  }
-  int value = 0;
-  cv::Point where;
-  if (!truthValuesValid(truth, value, where)) {
-    throw BadInput(path + ": value " + std::to_string(value) + " at (" + std::to_string(where.x) + ", " +
-                   std::to_string(where.y) + ") is none of 0, 50, 85, 170, 255");
   }
   return truth;
 }

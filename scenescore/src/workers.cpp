@@ -1,6 +1,9 @@
 #include "scenescore/workers.hpp"
 
+#include "scenescore/mask_folders.hpp"
 #include "scenescore/sequence.hpp"
+#include "scenescore/stop_signals.hpp"
+#include "suite/out_of_memory.hpp"
 
 #include <opencv2/core.hpp>
 
@@ -9,6 +12,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +29,7 @@ namespace {
 
 // The workers running, for the signal handler: fixed storage, written only
 // by the main thread, read by the handler.
-constexpr int kMaxWorkers = 1024;
+constexpr int kMaxWorkers = kMostWorkers;
 volatile sig_atomic_t gWorkerPids[kMaxWorkers];
 
 // A worker's report, one line each, on its own pipe:
@@ -52,8 +56,9 @@ std::string countsText(const Confusion& c) {
 }
 
 [[noreturn]] void workerMain(const VideoTask& task, int threads, int fd) {
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  // A worker starts none of its own; the parent's are not its to stop.
+  for (int i = 0; i < kMaxWorkers; ++i) gWorkerPids[i] = 0;
+  installWorkerStopHandlers();
   std::signal(SIGPIPE, SIG_DFL);
   cv::setNumThreads(threads);
   try {
@@ -75,12 +80,15 @@ std::string countsText(const Confusion& c) {
     for (const Confusion& c : score.sweepCounts) report += "s " + countsText(c) + "\n";
     report += "f " + std::to_string(score.framesPlayed) + "\ne\n";
     writeLine(fd, report);
+  } catch (const Stopped& stopped) {
+    endByStopSignal(stopped.signal);
   } catch (const BadInput& e) {
     std::string message = e.what();
     std::replace(message.begin(), message.end(), '\n', ' ');
     writeLine(fd, "b " + message + "\n");
   } catch (const std::exception& e) {
-    std::string message = task.entry.path + ": " + e.what();
+    std::string message =
+        task.entry.path + ": " + (suite::isOutOfMemory(e) ? std::string("not enough memory to score it") : e.what());
     std::replace(message.begin(), message.end(), '\n', ' ');
     writeLine(fd, "x " + message + "\n");
   }
@@ -290,6 +298,8 @@ void VideoRun::finishWorker(Running& w) {
                       : WIFSIGNALED(status) ? path + ": the worker scoring it ended by signal " +
                                                   std::to_string(WTERMSIG(status))
                                             : path + ": the worker scoring it ended without its results";
+    // A worker that was killed left its masks half written.
+    removePartialMaskFolders(tasks_[w.task].options.saveFolders, w.pid);
     firstBad_ = std::min(firstBad_, w.task);
     skipBarred();
   }
@@ -309,6 +319,25 @@ void stopWorkersFromSignal() {
   for (int i = 0; i < kMaxWorkers; ++i) {
     const pid_t pid = gWorkerPids[i];
     if (pid > 0) kill(pid, SIGTERM);
+  }
+  // A worker writing masks removes its unfinished folders before it ends,
+  // at its next picture; the run ends after them (for at most about five
+  // seconds), so that it leaves none behind.
+  bool ended[kMaxWorkers] = {};
+  for (int round = 0; round < 500; ++round) {
+    bool waiting = false;
+    for (int i = 0; i < kMaxWorkers; ++i) {
+      const pid_t pid = gWorkerPids[i];
+      if (pid <= 0 || ended[i]) continue;
+      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        waiting = true;
+      } else {
+        ended[i] = true;
+      }
+    }
+    if (!waiting) return;
+    const timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
   }
 }
 

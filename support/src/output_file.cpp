@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -56,7 +57,7 @@ struct Reserved {
   std::optional<std::string> failure;
 };
 
-Reserved reserveBeside(const std::string& target) {
+Reserved reserveBeside(const std::string& target, FileCalls& calls) {
   Reserved reserved;
   if (target.empty()) {
     reserved.failure = reasonOf(ENOENT);
@@ -64,7 +65,7 @@ Reserved reserveBeside(const std::string& target) {
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = temporaryNameBeside(target, nextSerial++);
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = calls.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       reserved.fd = fd;
       reserved.path = name;
@@ -81,11 +82,11 @@ Reserved reserveBeside(const std::string& target) {
 
 // Writes all of `bytes`, retrying short writes and interruptions; the
 // reason of the first failure.
-std::optional<std::string> writeAll(int fd, const std::string& bytes) {
+std::optional<std::string> writeAll(int fd, const std::string& bytes, FileCalls& calls) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t written = write(fd, data, left);
+    const ssize_t written = calls.write(fd, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
       return reasonOf(errno);
@@ -99,10 +100,11 @@ std::optional<std::string> writeAll(int fd, const std::string& bytes) {
 
 // A target that is a folder would take a renamed file only if it were an
 // empty one, and then the folder would be gone; refuse it outright.
-std::optional<std::string> renameOnto(const std::string& from, const std::string& target) {
+std::optional<std::string> renameOnto(const std::string& from, const std::string& target,
+                                      FileCalls& calls) {
   struct stat info {};
-  if (lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return reasonOf(EISDIR);
-  if (std::rename(from.c_str(), target.c_str()) != 0) return reasonOf(errno);
+  if (calls.lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return reasonOf(EISDIR);
+  if (calls.rename(from.c_str(), target.c_str()) != 0) return reasonOf(errno);
   return std::nullopt;
 }
 
@@ -132,18 +134,19 @@ std::string reasonOfEarlierFailure(int fd) {
 
 }  // namespace
 
-std::optional<std::string> writeFileAtomically(const std::string& path, const std::string& bytes) {
-  Reserved reserved = reserveBeside(path);
+std::optional<std::string> writeFileAtomically(const std::string& path, const std::string& bytes,
+                                               FileCalls& calls) {
+  Reserved reserved = reserveBeside(path, calls);
   if (reserved.failure) return reserved.failure;
-  std::optional<std::string> failure = writeAll(reserved.fd, bytes);
-  if (close(reserved.fd) != 0 && !failure) failure = reasonOf(errno);
-  if (!failure) failure = renameOnto(reserved.path, path);
-  if (failure) unlink(reserved.path.c_str());
+  std::optional<std::string> failure = writeAll(reserved.fd, bytes, calls);
+  if (calls.close(reserved.fd) != 0 && !failure) failure = reasonOf(errno);
+  if (!failure) failure = renameOnto(reserved.path, path, calls);
+  if (failure) calls.unlink(reserved.path.c_str());
   return failure;
 }
 
 std::optional<std::string> writePictureAtomically(const std::string& path, const cv::Mat& picture,
-                                                  const std::vector<int>& params) {
+                                                  const std::vector<int>& params, FileCalls& calls) {
   const std::string extension = extensionOf(path);
   if (extension.empty()) return std::string("no picture type in the file name");
   if (picture.empty()) return std::string("no picture to write");
@@ -158,16 +161,17 @@ std::optional<std::string> writePictureAtomically(const std::string& path, const
     }
   }
   if (!ok) return "cannot write a picture of type " + extension;
-  return writeFileAtomically(path, std::string(encoded.begin(), encoded.end()));
+  return writeFileAtomically(path, std::string(encoded.begin(), encoded.end()), calls);
 }
 
-PendingFile::PendingFile(std::string target) : target_(std::move(target)) {
-  Reserved reserved = reserveBeside(target_);
+PendingFile::PendingFile(std::string target, FileCalls& calls) : calls_(&calls), target_(std::move(target)) {
+  Reserved reserved = reserveBeside(target_, calls);
   if (reserved.failure) {
     failure_ = reserved.failure;
     return;
   }
-  close(reserved.fd);
+  // An empty file: its close has nothing to lose.
+  calls.close(reserved.fd);
   path_ = reserved.path;
   pending_ = true;
 }
@@ -175,7 +179,8 @@ PendingFile::PendingFile(std::string target) : target_(std::move(target)) {
 PendingFile::~PendingFile() { discard(); }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : target_(std::move(other.target_)),
+    : calls_(other.calls_),
+      target_(std::move(other.target_)),
       path_(std::move(other.path_)),
       failure_(std::move(other.failure_)),
       pending_(std::exchange(other.pending_, false)) {}
@@ -183,6 +188,7 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
   if (this != &other) {
     discard();
+    calls_ = other.calls_;
     target_ = std::move(other.target_);
     path_ = std::move(other.path_);
     failure_ = std::move(other.failure_);
@@ -194,12 +200,12 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
 std::optional<std::string> PendingFile::commit() {
   if (!pending_) return failure_ ? failure_ : std::optional<std::string>(reasonOf(ENOENT));
   struct stat info {};
-  if (lstat(path_.c_str(), &info) != 0) {
+  if (calls_->lstat(path_.c_str(), &info) != 0) {
     const int error = errno;
     pending_ = false;
     return reasonOf(error);
   }
-  std::optional<std::string> failure = renameOnto(path_, target_);
+  std::optional<std::string> failure = renameOnto(path_, target_, *calls_);
   if (failure) discard();
   pending_ = false;
   return failure;
@@ -207,9 +213,11 @@ std::optional<std::string> PendingFile::commit() {
 
 void PendingFile::discard() {
   if (!pending_) return;
-  unlink(path_.c_str());
+  calls_->unlink(path_.c_str());
   pending_ = false;
 }
+
+void keepRunningPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 std::optional<std::string> finishOutput(std::FILE* stream) {
   const bool earlier = std::ferror(stream) != 0;

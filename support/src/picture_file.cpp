@@ -245,15 +245,19 @@ bool isRegularFile(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-cv::Mat readColourPicture(const std::string& path) {
-  if (!isRegularFile(path) || pictureTooLargeToDecode(path)) return cv::Mat();
+cv::Mat readPictureQuietly(const std::string& path, int flags) {
   const QuietLibraryLog quietLog;
   const HeldStderr quietDecoders;
   try {
-    return cv::imread(path, cv::IMREAD_COLOR);
+    return cv::imread(path, flags);
   } catch (const std::exception&) {
     return cv::Mat();
   }
+}
+
+cv::Mat readColourPicture(const std::string& path) {
+  if (!isRegularFile(path) || pictureTooLargeToDecode(path)) return cv::Mat();
+  return readPictureQuietly(path, cv::IMREAD_COLOR);
 }
 
 std::optional<cv::Size> claimedPictureSize(const std::string& path) {
@@ -280,6 +284,15 @@ std::optional<std::string> pictureTooLargeToDecode(const std::string& path, std:
   const std::optional<Claim> claim = claimOf(path);
   if (!claim) return std::nullopt;
   return refusalOf(*claim, available);
+}
+
+PictureClaim pictureClaim(const std::string& path, std::uint64_t available) {
+  PictureClaim result;
+  const std::optional<Claim> claim = claimOf(path);
+  if (!claim) return result;
+  result.size = claim->size;
+  result.refusal = refusalOf(*claim, available);
+  return result;
 }
 
 std::optional<std::string> pictureTooLargeToDecode(const std::string& path) {

@@ -1,5 +1,7 @@
 #include "suite/program_entry.hpp"
 
+#include "suite/output_file.hpp"
+
 #include <cstdio>
 #include <exception>
 
@@ -12,6 +14,7 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
 }
 
 int runGuarded(const std::function<int()>& driver) {
+  keepRunningPastFileSizeLimit();
   try {
     return driver();
   } catch (const std::exception& e) {

@@ -28,20 +28,32 @@ namespace scenescore {
 std::string runBenchmark(const Options& options, const scenelearn::WorkbenchSettings& given,
                          const std::optional<std::string>& plotPath, std::FILE* err);
 
+// A video left out while the tree was scanned, with --skip-bad.
+struct SkippedVideo {
+  std::size_t beforeTask;  // its place among the tasks, in name order
+  std::string problem;     // what is wrong, naming the file
+  std::string line;        // "CATEGORY/VIDEO: why"
+};
+
 // One unit of work per video whose layout is sound.
 struct WorkUnits {
   std::vector<VideoTask> tasks;
-  std::vector<int> countedFrames;    // per task
-  std::vector<std::string> skipped;  // "CATEGORY/VIDEO: why", with --skip-bad
+  std::vector<int> countedFrames;     // per task
+  std::vector<SkippedVideo> skipped;  // with --skip-bad, in name order
+  // Without --skip-bad: what is wrong with the first video whose layout is
+  // not sound. The tasks are the videos before it, which may still turn
+  // out bad while they are scored and are then named first.
+  std::optional<std::string> badLayout;
 
   long long pictures() const;  // over every task
 };
 
 // Every video of the root as a unit: its settings (the learning window of
 // --learn), its results folders, its mask folders and the sweep's values.
-// Throws BadInput for a missing root or --results folder, and for a bad
-// video without --skip-bad; with it, the video is named on `err` and kept
-// in `skipped`.
+// Throws BadInput for a missing root or --results folder. Scanning stops at
+// a bad video without --skip-bad (badLayout); with it, the video is kept in
+// `skipped` and named on `err` with the others, in name order, once the
+// videos are scored.
 WorkUnits buildWorkUnits(const Options& options, const scenelearn::WorkbenchSettings& given, std::FILE* err);
 
 struct WorkRun {
@@ -61,9 +73,10 @@ struct ScoredBenchmark {
   long long countedFrames = 0;
   long long framesPlayed = 0;
 };
-// Throws BadInput for a video that could not be scored (without
-// --skip-bad; with it, the video is named on `err` and skipped) and when no
-// video was scored at all.
+// Throws BadInput for the first video in name order that could not be
+// scored or whose layout is bad (without --skip-bad; with it, every such
+// video is named on `err` in name order and skipped) and when no video was
+// scored at all.
 ScoredBenchmark collectOutcomes(const WorkUnits& units, const std::vector<VideoOutcome>& outcomes,
                                 const Options& options, std::FILE* err);
 

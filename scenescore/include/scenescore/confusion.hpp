@@ -61,6 +61,10 @@ class TruthLabels {
   // `truth` 8-bit one channel with valid values; `roi` empty (everything
   // counts) or 8-bit one channel of the same size, 0 = not counted.
   void assign(const cv::Mat& truth, const cv::Mat& roi);
+  // assign() and truthValuesValid() in one pass over the truth: false,
+  // with the first invalid value and where it is (row by row), when a value
+  // is none of the five; the labels are then not to be used.
+  bool assignChecked(const cv::Mat& truth, const cv::Mat& roi, int& badValue, cv::Point& where);
   // Adds the counts of `mask` (8-bit, one channel, the truth's size).
   void score(const cv::Mat& mask, Confusion& counts) const;
 

@@ -15,6 +15,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,8 @@ class BadInput : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+class TruthLabels;
 
 class Sequence {
  public:
@@ -49,8 +52,13 @@ class Sequence {
   // Truth `number`: 8-bit, one channel, of the first picture's size, with
   // valid values only. Throws.
   cv::Mat readTruth(int number) const;
+  // readTruth, with `labels` assigned from it and roi() in the same pass
+  // that checks its values (TruthLabels::assignChecked). Throws as it.
+  cv::Mat readTruthLabels(int number, TruthLabels& labels) const;
 
  private:
+  cv::Mat readTruthPicture(const std::string& path) const;
+
   std::string dir_;
   std::string frameExtension_;  // ".jpg" or ".png"
   int frameCount_ = 0;
@@ -58,6 +66,9 @@ class Sequence {
   int lastCounted_ = 0;
   cv::Size frameSize_;
   cv::Mat roi_;
+  // The memory the process could have when the sequence was opened, for
+  // the check of every picture's header.
+  std::uint64_t memory_ = 0;
 };
 
 }  // namespace scenescore

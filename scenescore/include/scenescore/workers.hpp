@@ -21,6 +21,9 @@
 
 namespace scenescore {
 
+// The most workers that run at once, whatever --jobs asks for.
+constexpr int kMostWorkers = 1024;
+
 struct VideoTask {
   VideoEntry entry;
   scenelearn::WorkbenchSettings settings;
@@ -57,8 +60,9 @@ std::vector<VideoOutcome> runVideos(const std::vector<VideoTask>& tasks, const W
 // The cores this process may run on.
 int usableCores();
 
-// Stops every running worker (for the program's signal handler): safe to
-// call inside a signal handler.
+// Stops every running worker and waits, up to about five seconds, for them
+// to end (a worker writing masks removes its unfinished ones first); for
+// the program's signal handler: safe to call inside one.
 void stopWorkersFromSignal();
 
 }  // namespace scenescore

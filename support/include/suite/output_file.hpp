@@ -24,6 +24,10 @@
 // - The data is not forced to the disk (no fsync): a write error the file
 //   system reports at write or close time is caught, a later failure of the
 //   device is not.
+// - Every system call goes through `calls` (the system's own unless a test
+//   gives a stand-in, see file_calls.hpp).
+
+#include "suite/file_calls.hpp"
 
 #include <opencv2/core.hpp>
 
@@ -35,7 +39,8 @@
 namespace suite {
 
 // Writes `bytes` to `path` as described above.
-std::optional<std::string> writeFileAtomically(const std::string& path, const std::string& bytes);
+std::optional<std::string> writeFileAtomically(const std::string& path, const std::string& bytes,
+                                               FileCalls& calls = systemFileCalls());
 
 // Encodes `picture` in memory by the extension of `path` (".png", ".jpg",
 // ".bmp", ... as cv::imencode knows them; `params` as for cv::imwrite) and
@@ -44,7 +49,8 @@ std::optional<std::string> writeFileAtomically(const std::string& path, const st
 // picture the encoder refuses, fails with a reason before anything is
 // written. The library's log is held back while encoding.
 std::optional<std::string> writePictureAtomically(const std::string& path, const cv::Mat& picture,
-                                                  const std::vector<int>& params = {});
+                                                  const std::vector<int>& params = {},
+                                                  FileCalls& calls = systemFileCalls());
 
 // A temporary file reserved beside `target` for a writer that opens files by
 // name itself (cv::VideoWriter): it writes to path(), which ends in the
@@ -61,7 +67,7 @@ class PendingFile {
  public:
   // Reserves the temporary name at once (an empty file, created
   // exclusively); failure() says why when that was not possible.
-  explicit PendingFile(std::string target);
+  explicit PendingFile(std::string target, FileCalls& calls = systemFileCalls());
   ~PendingFile();
   PendingFile(PendingFile&& other) noexcept;
   PendingFile& operator=(PendingFile&& other) noexcept;
@@ -82,11 +88,19 @@ class PendingFile {
   void discard();
 
  private:
+  FileCalls* calls_;
   std::string target_;
   std::string path_;
   std::optional<std::string> failure_;
   bool pending_ = false;
 };
+
+// Makes a write past the process's file-size limit (ulimit -f) fail with
+// "File too large" instead of ending the process by SIGXFSZ, so that the
+// program can say which file it could not write and leave nothing half
+// written. Every program that writes files or standard output calls it
+// first; processes it forks inherit it.
+void keepRunningPastFileSizeLimit();
 
 // Flushes `stream` (standard output before a successful exit) and tells
 // whether everything written to it arrived: the reason when an earlier

@@ -26,6 +26,11 @@ bool isRegularFile(const std::string& path);
 // are held back while the file is read.
 cv::Mat readColourPicture(const std::string& path);
 
+// cv::imread(path, flags) without the decoders' messages on standard error
+// and the library's log; an empty Mat for a file the decoders reject or
+// throw on. No checks of its own: the caller has made them.
+cv::Mat readPictureQuietly(const std::string& path, int flags);
+
 // The width and height the header of a PNG, JPEG, BMP or PNM (PBM, PGM,
 // PPM) file claims, read without decoding and from a bounded number of
 // bytes; nothing for another format or a header that cannot be parsed.
@@ -46,6 +51,15 @@ std::uint64_t availableMemory();
 // machine, for a picture that is not there. Formats claimedPictureSize does
 // not know are left to the decoders' own pixel limit.
 std::optional<std::string> pictureTooLargeToDecode(const std::string& path, std::uint64_t available);
+// What the header of `path` claims and, against `available` bytes, why it
+// must not be decoded: claimedPictureSize and pictureTooLargeToDecode from
+// one reading of the header.
+struct PictureClaim {
+  std::optional<cv::Size> size;
+  std::optional<std::string> refusal;
+};
+PictureClaim pictureClaim(const std::string& path, std::uint64_t available);
+
 // The same against availableMemory().
 std::optional<std::string> pictureTooLargeToDecode(const std::string& path);
 

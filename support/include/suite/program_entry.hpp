@@ -20,7 +20,8 @@ std::vector<std::string> argumentsOf(int argc, char** argv);
 
 // Runs a program's driver and turns an escaping exception (a failed library
 // argument check, memory exhaustion) into a message on standard error and
-// exit status 1 instead of an abort.
+// exit status 1 instead of an abort. A write past a file-size limit fails
+// with "File too large" while it runs (keepRunningPastFileSizeLimit).
 int runGuarded(const std::function<int()>& driver);
 
 }  // namespace suite

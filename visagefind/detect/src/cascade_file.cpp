@@ -12,10 +12,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The library's cascades are a few megabytes at most; a file far larger is
-// not one, and is not parsed into memory.
-constexpr std::uintmax_t kMaxCascadeBytes = 64u << 20;
-// Detection windows of the library's cascades are 20 to 40 pixels a side.
+// Bounds on what a cascade may hold, set by what real ones need so that a
+// file cannot make loading or detection take minutes. The library's Haar
+// cascades (opencv-data 4.6) are 0.05 to 2.7 MB, the frontal-face ones
+// 0.5 to 0.9 MB except the tree variant at 2.7 MB; the largest has 8,468
+// features, 47 stages and 8,468 tree nodes in all (a window that passes
+// every stage costs one evaluation per node, so the node count bounds the
+// work per window). The caps leave room above that and keep parsing and
+// checking well under a second. A file beyond the size cap is not parsed.
+constexpr std::uintmax_t kMaxCascadeBytes = 4u << 20;
+constexpr std::size_t kMaxFeatures = 10000;
+constexpr std::size_t kMaxStages = 100;
+constexpr std::size_t kMaxTreeNodes = 10000;
+// Detection windows of the library's cascades are 12 to 80 pixels a side.
 constexpr int kMaxWindowSide = 1000;
 
 std::string at(const char* what, int index) { return std::string(what) + " " + std::to_string(index); }
@@ -42,6 +51,19 @@ std::string rectanglesProblem(const cv::FileNode& feature, int index, cv::Size w
     ++r;
   }
   return "";
+}
+
+// The lowest value a weak classifier can add to its stage's sum: its
+// lowest leaf (a lower bound when some leaf cannot be reached).
+double lowestLeaf(const cv::FileNode& weak) {
+  double lowest = 0;
+  bool first = true;
+  for (const cv::FileNode& leaf : weak["leafValues"]) {
+    const double value = static_cast<double>(leaf);
+    if (first || value < lowest) lowest = value;
+    first = false;
+  }
+  return lowest;
 }
 
 // One weak classifier: nodes of "left right featureIndex threshold", a
@@ -96,6 +118,9 @@ std::string cascadeStructureProblem(const cv::FileNode& cascade) {
 
   const cv::FileNode features = cascade["features"];
   if (!features.isSeq() || features.size() == 0) return "features가 비어 있거나 목록이 아닙니다";
+  if (features.size() > kMaxFeatures) {
+    return "특징이 " + std::to_string(features.size()) + "개로 " + std::to_string(kMaxFeatures) + "개를 넘습니다";
+  }
   int index = 0;
   for (const cv::FileNode& feature : features) {
     if (std::string problem = rectanglesProblem(feature, index++, window); !problem.empty()) return problem;
@@ -104,6 +129,12 @@ std::string cascadeStructureProblem(const cv::FileNode& cascade) {
 
   const cv::FileNode stages = cascade["stages"];
   if (!stages.isSeq() || stages.size() == 0) return "stages가 비어 있거나 목록이 아닙니다";
+  if (stages.size() > kMaxStages) {
+    return "단계가 " + std::to_string(stages.size()) + "개로 " + std::to_string(kMaxStages) + "개를 넘습니다";
+  }
+  std::size_t nodes = 0;
+  bool anyStageRejects = false;
+  int firstOpenStage = -1;  // the first stage that passes every window
   int s = 0;
   for (const cv::FileNode& stage : stages) {
     const cv::FileNode weaks = stage["weakClassifiers"];
@@ -111,14 +142,30 @@ std::string cascadeStructureProblem(const cv::FileNode& cascade) {
       return at("단계", s) + "에 stageThreshold나 weakClassifiers가 없습니다";
     }
     int w = 0;
+    double lowestSum = 0;
     for (const cv::FileNode& weak : weaks) {
       if (std::string problem = treeProblem(weak, at("단계", s) + " " + at("분류기", w++), featureCount);
           !problem.empty()) {
         return problem;
       }
+      nodes += weak["internalNodes"].size() / 4;
+      lowestSum += lowestLeaf(weak);
+    }
+    if (nodes > kMaxTreeNodes) return "나무의 노드가 " + std::to_string(kMaxTreeNodes) + "개를 넘습니다";
+    // The detector rejects a window whose stage sum falls below the stage's
+    // threshold; a threshold at or below the lowest sum passes every window.
+    // The library's body cascades end with a few such switched-off stages,
+    // so they are allowed there; before a stage that rejects, or making up
+    // the whole cascade (every window a face), they are refused.
+    if (static_cast<double>(stage["stageThreshold"]) > lowestSum) {
+      if (firstOpenStage >= 0) return at("단계", firstOpenStage) + "은 어떤 창도 거부할 수 없습니다";
+      anyStageRejects = true;
+    } else if (firstOpenStage < 0) {
+      firstOpenStage = s;
     }
     ++s;
   }
+  if (!anyStageRejects) return "어느 단계도 창을 거부할 수 없습니다 (모든 창이 얼굴이 됩니다)";
   return "";
 }
 

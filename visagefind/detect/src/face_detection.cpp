@@ -26,10 +26,22 @@ FaceCircle circleForFace(const cv::Rect& r) {
   return circle;
 }
 
-void DetectAndMarkFaces(cv::Mat& picture, cv::CascadeClassifier& cascade) {
-  const cv::Mat reduced = reducedEqualisedGrey(picture);
+std::vector<cv::Rect> CascadeFaceFinder::find(const cv::Mat& grey, double scaleStep, int minNeighbours, int flags,
+                                               cv::Size minimumWindow, cv::Size maximumWindow) {
   std::vector<cv::Rect> faces;
-  cascade.detectMultiScale(reduced, faces, kScaleStep, kMinNeighbours, kDetectorFlags, kMinimumWindow);
+  cascade_.detectMultiScale(grey, faces, scaleStep, minNeighbours, flags, minimumWindow, maximumWindow);
+  return faces;
+}
+
+void DetectAndMarkFaces(cv::Mat& picture, cv::CascadeClassifier& cascade) {
+  CascadeFaceFinder finder(cascade);
+  DetectAndMarkFaces(picture, finder);
+}
+
+void DetectAndMarkFaces(cv::Mat& picture, FaceFinder& finder) {
+  const cv::Mat reduced = reducedEqualisedGrey(picture);
+  const std::vector<cv::Rect> faces =
+      finder.find(reduced, kScaleStep, kMinNeighbours, kDetectorFlags, kMinimumWindow, cv::Size());
   for (const cv::Rect& face : faces) {
     const FaceCircle circle = circleForFace(face);
     cv::circle(picture, circle.centre, circle.radius, kCircleColour, kCircleThickness, kCircleLineType, kCircleShift);

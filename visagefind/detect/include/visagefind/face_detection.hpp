@@ -82,9 +82,36 @@ struct FaceCircle {
 // each evaluated in double and rounded to nearest, ties to even.
 FaceCircle circleForFace(const cv::Rect& reducedRect);
 
+// The library's multi-scale detector as detection calls it, behind a seam
+// so that a test can see exactly what is asked of it.
+class FaceFinder {
+ public:
+  virtual ~FaceFinder() = default;
+  // The face rectangles found on `grey` (the reduced, equalised copy),
+  // searching windows from `minimumWindow` up to `maximumWindow` (empty:
+  // no upper limit), each `scaleStep` times the last.
+  virtual std::vector<cv::Rect> find(const cv::Mat& grey, double scaleStep, int minNeighbours, int flags,
+                                     cv::Size minimumWindow, cv::Size maximumWindow) = 0;
+};
+
+// FaceFinder over a loaded cascade (cv::CascadeClassifier::detectMultiScale).
+class CascadeFaceFinder final : public FaceFinder {
+ public:
+  explicit CascadeFaceFinder(cv::CascadeClassifier& cascade) : cascade_(cascade) {}
+  std::vector<cv::Rect> find(const cv::Mat& grey, double scaleStep, int minNeighbours, int flags,
+                             cv::Size minimumWindow, cv::Size maximumWindow) override;
+
+ private:
+  cv::CascadeClassifier& cascade_;
+};
+
 // Finds frontal faces on `picture` (8-bit, 3 channels, BGR; not empty) and
 // draws a blue circle, 3 pixels thick, round each one, in the detector's
 // order. Nothing else in the picture changes. Keeps no state between calls.
+// The finder gets the reduced, equalised copy and the detector settings
+// above, with no upper window limit.
+void DetectAndMarkFaces(cv::Mat& picture, FaceFinder& finder);
+// DetectAndMarkFaces with a CascadeFaceFinder over `cascade`.
 void DetectAndMarkFaces(cv::Mat& picture, cv::CascadeClassifier& cascade);
 
 }  // namespace visagefind
