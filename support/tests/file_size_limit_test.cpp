@@ -56,7 +56,7 @@ TEST_P(StandardOutputPastTheLimit, OneLineAndTheFailureStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, StandardOutputPastTheLimit,
     ::testing::Values(LimitedProgram{"ScenelearnPlaying", "scenelearn", {"1", "5", "clip.avi"}, 255},
-                      LimitedProgram{"TrailsensePlaying", "trailsense", {"clip.avi"}, 0},
+                      LimitedProgram{"TrailsensePlaying", "trailsense", {"clip.avi"}, 255},
                       LimitedProgram{"HuepatchMissingPicture", "huepatch", {"none.png", "clip.avi"}, 255},
                       LimitedProgram{"HuepatchUsage", "huepatch", {"one"}, 255}),
     [](const auto& info) { return std::string(info.param.name); });
