@@ -74,12 +74,15 @@ class TruthLabels {
 
   int motionPixels() const { return motionCount_; }
   int backgroundPixels() const { return backgroundCount_; }
+  int shadowPixels() const { return shadowCount_; }
 
  private:
   cv::Mat motion_;      // 255 where counted and motion
   cv::Mat background_;  // 255 where counted and background
+  cv::Mat shadow_;      // 255 where counted and hard shadow
   int motionCount_ = 0;
   int backgroundCount_ = 0;
+  int shadowCount_ = 0;
 };
 
 }  // namespace scenescore
