@@ -264,9 +264,11 @@ const ParameterSpec* findParameter(const ModelSpec& model, const std::string& na
 }
 
 void checkParameterValue(const ParameterSpec& parameter, double value, const std::string& what) {
-  if (parameter.kind != K::Real && value != std::floor(value)) {
-    throw CatalogueError(what + ": " + numberText(value) + " is not " +
-                         (parameter.kind == K::Integer ? "a whole number" : "0 or 1"));
+  if (parameter.kind == K::Boolean && value != 0 && value != 1) {
+    throw CatalogueError(what + ": " + numberText(value) + " is not 0 or 1");
+  }
+  if (parameter.kind == K::Integer && value != std::floor(value)) {
+    throw CatalogueError(what + ": " + numberText(value) + " is not a whole number");
   }
   if (value < parameter.minimum || value > parameter.maximum) {
     throw CatalogueError(what + ": " + numberText(value) + " is out of the range " + numberText(parameter.minimum) +
@@ -399,6 +401,7 @@ LibraryModel::LibraryModel(const ModelSpec& model, const std::vector<double>& va
   auto b = [&](const char* name) { return v(name) != 0; };
   const std::string name = model.name;
   learningRate_ = v("learningRate");
+  serial_ = name == "GSOC" || name == "LSBP";
   if (name == "MOG2") {
     auto s = cv::createBackgroundSubtractorMOG2(i("history"), v("varThreshold"), b("detectShadows"));
     s->setNMixtures(i("nMixtures"));
@@ -446,6 +449,26 @@ LibraryModel::LibraryModel(const ModelSpec& model, const std::vector<double>& va
   }
 }
 
-void LibraryModel::feed(const cv::Mat& frame, cv::Mat& mask) { subtractor_->apply(frame, mask, learningRate_); }
+void LibraryModel::feed(const cv::Mat& frame, cv::Mat& mask) {
+  // Some subtractors (KNN, GMG, GSOC, LSBP) draw from the thread's random
+  // generator: each model draws from a sequence of its own, so that its
+  // masks do not depend on which other models run beside it.
+  cv::RNG& rng = cv::theRNG();
+  const std::uint64_t outside = rng.state;
+  rng.state = rngState_;
+  if (serial_) {
+    // GSOC and LSBP draw on the library's threads too, each thread from its
+    // own generator, so their masks would change with the threads' share of
+    // the work: they run on this thread alone.
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    subtractor_->apply(frame, mask, learningRate_);
+    cv::setNumThreads(threads);
+  } else {
+    subtractor_->apply(frame, mask, learningRate_);
+  }
+  rngState_ = rng.state;
+  rng.state = outside;
+}
 
 }  // namespace scenescore

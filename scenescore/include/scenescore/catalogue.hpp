@@ -20,6 +20,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/video/background_segm.hpp>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,7 +108,9 @@ class LibraryModel {
  public:
   LibraryModel(const ModelSpec& model, const std::vector<double>& values);
   // The mask of the next frame: 255 foreground, 127 a shadow (MOG2 and KNN
-  // with detectShadows; scored as background), 0 background.
+  // with detectShadows; scored as background), 0 background. The masks are
+  // the same whatever runs beside the model and for any number of the
+  // library's threads.
   void feed(const cv::Mat& frame, cv::Mat& mask);
   const ModelSpec& spec() const { return *spec_; }
 
@@ -115,6 +118,10 @@ class LibraryModel {
   const ModelSpec* spec_;
   cv::Ptr<cv::BackgroundSubtractor> subtractor_;
   double learningRate_ = -1;
+  // The random generator's state this model draws from (see feed()); the
+  // same start for every model, as in a fresh process.
+  std::uint64_t rngState_ = 0xffffffff;
+  bool serial_ = false;  // runs on the calling thread only (see feed())
 };
 
 }  // namespace scenescore
