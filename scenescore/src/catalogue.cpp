@@ -373,8 +373,8 @@ SweepAxis parseSweepAxis(const std::string& text, const std::vector<std::string>
   if (!readable) throw CatalogueError(what + ": A:B or A:B:S expected, numbers");
   if (!(step > 0) || last < first) throw CatalogueError(what + ": A <= B and a step above 0 expected");
   const double count = std::floor((last - first) / step + 1e-9) + 1;
-  if (count > kMostSweepValues) {
-    throw CatalogueError(what + ": more than " + std::to_string(kMostSweepValues) + " values");
+  if (count > kMostNamedSweepValues) {
+    throw CatalogueError(what + ": more than " + std::to_string(kMostNamedSweepValues) + " values");
   }
   SweepAxis axis;
   axis.name = name;

@@ -396,6 +396,11 @@ bool Json::operator==(const Json& o) const {
 
 std::string shortestNumber(double value) {
   char text[40];
+  // Whole numbers as such ("20", not "2e+01").
+  if (value == std::floor(value) && std::fabs(value) < 1e15) {
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+  }
   for (int digits = 1; digits <= 17; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, value);
     if (std::strtod(text, nullptr) == value) break;

@@ -77,8 +77,9 @@ void dashedLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& 
 // Where the values of a sweep go on its plot.
 struct SweepAxes {
   cv::Rect area;
-  int low = 0;
-  int high = 1;
+  double low = 0;
+  double high = 1;
+  bool whole = true;  // every value a whole number
   int x(double value) const {
     return area.x + static_cast<int>(std::lround((value - low) * area.width / (high - low)));
   }
@@ -90,23 +91,33 @@ SweepAxes sweepAxes(const SweepResult& sweep) {
   axes.area = cv::Rect(kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
   if (!sweep.points.empty()) {
     axes.low = sweep.points.front().value;
-    axes.high = std::max(sweep.points.back().value, axes.low + 1);
+    for (const SweepPoint& p : sweep.points) axes.whole = axes.whole && p.value == std::floor(p.value);
+    axes.high = std::max(sweep.points.back().value, axes.whole ? axes.low + 1 : axes.low + 1e-9);
   }
   return axes;
 }
 
 // The value axis: a grid line, a tick and a label for the values one by
 // one (for one in so many when there are many).
-void drawValueAxis(cv::Mat& plot, const SweepAxes& axes) {
-  const int low = axes.low, high = axes.high;
+void valueTick(cv::Mat& plot, const SweepAxes& axes, double v) {
   const cv::Rect& area = axes.area;
-  const int step = (high - low) > 20 ? (high - low + 19) / 20 : 1;
-  for (int v = low; v <= high; v += step) {
-    const int x = axes.x(v);
-    cv::line(plot, cv::Point(x, area.y), cv::Point(x, area.y + area.height), kGrid, 1);
-    cv::line(plot, cv::Point(x, area.y + area.height), cv::Point(x, area.y + area.height + 5), kBlack, 1);
-    centredText(plot, std::to_string(v), cv::Point(x, area.y + area.height + 18), kTickScale);
+  const int x = axes.x(v);
+  cv::line(plot, cv::Point(x, area.y), cv::Point(x, area.y + area.height), kGrid, 1);
+  cv::line(plot, cv::Point(x, area.y + area.height), cv::Point(x, area.y + area.height + 5), kBlack, 1);
+  centredText(plot, sweepValueText(v), cv::Point(x, area.y + area.height + 18), kTickScale);
+}
+
+void drawValueAxis(cv::Mat& plot, const SweepAxes& axes, const SweepResult& sweep) {
+  if (!axes.whole) {
+    // Values with fractions: a tick at each swept value, one in so many
+    // when there are many.
+    const std::size_t step = sweep.points.size() > 20 ? (sweep.points.size() + 19) / 20 : 1;
+    for (std::size_t i = 0; i < sweep.points.size(); i += step) valueTick(plot, axes, sweep.points[i].value);
+    return;
   }
+  const long low = std::lround(axes.low), high = std::lround(axes.high);
+  const long step = (high - low) > 20 ? (high - low + 19) / 20 : 1;
+  for (long v = low; v <= high; v += step) valueTick(plot, axes, static_cast<double>(v));
 }
 
 // A line per swept model (a NaN F-measure leaves a gap), a dashed one per
@@ -262,7 +273,7 @@ cv::Mat drawSweepPlot(const SweepResult& sweep) {
   const SweepAxes axes = sweepAxes(sweep);
   const cv::Rect& area = axes.area;
   drawFMeasureAxis(plot, area);
-  drawValueAxis(plot, axes);
+  drawValueAxis(plot, axes, sweep);
   cv::rectangle(plot, area, kBlack, 1);
 
   centredText(plot, sweep.title.empty() ? "F-measure against the swept value" : sweep.title,

@@ -92,10 +92,10 @@ void setWorkbenchNumber(scenelearn::WorkbenchSettings& settings, const std::stri
 std::vector<NamedNumber> runNumbers(const scenelearn::WorkbenchSettings& settings);
 
 // --sweep NAME=A:B[:S]: a workbench number or MODEL.PARAM swept from A to B
-// in steps of S (1 when left out), at most kMostSweepValues values, each in
+// in steps of S (1 when left out), at most kMostNamedSweepValues values, each in
 // the number's range and of its kind. `models` of the result are the models
 // of `chosen` that the number affects (possibly none).
-constexpr int kMostSweepValues = 1000;
+constexpr int kMostNamedSweepValues = 1000;
 SweepAxis parseSweepAxis(const std::string& text, const std::vector<std::string>& chosen);
 // Whether the named sweep changes the masks of `model`: workbench numbers
 // act on their own model's two masks, MODEL.PARAM on MODEL, "factor" on all
