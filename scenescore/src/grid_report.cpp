@@ -140,8 +140,11 @@ std::string formatGridBest(const GridResult& grid) {
     }
     out += "best for " + grid.models[m] + ": " + pair(best) + " (F-measure " +
            printed("%.6f", grid.fMeasures[m][static_cast<std::size_t>(best)]);
+    // The first few ties named, the others counted.
+    constexpr std::size_t kNamedTies = 5;
     std::string same;
-    for (int t : ties) same += (same.empty() ? "" : "; ") + pair(t);
+    for (std::size_t t = 0; t < ties.size() && t < kNamedTies; ++t) same += (same.empty() ? "" : "; ") + pair(ties[t]);
+    if (ties.size() > kNamedTies) same += " and " + std::to_string(ties.size() - kNamedTies) + " more pairs";
     out += same.empty() ? ")\n" : "; the same for " + same + ")\n";
   }
   return out;

@@ -27,7 +27,8 @@ struct GridResult {
 int bestCell(const GridResult& grid, std::size_t m, std::vector<int>* ties = nullptr);
 
 std::string formatGrid(const GridResult& grid, bool csv);
-// "best for MODEL: NAME1 a, NAME2 b (F-measure f)" per model, with ties.
+// "best for MODEL: NAME1 a, NAME2 b (F-measure f)" per model, with the
+// first five pairs that tie exactly with it named and the others counted.
 std::string formatGridBest(const GridResult& grid);
 // 8-bit BGR: a heat map per model, cells coloured from the lowest to the
 // highest F-measure of that model (the range printed under it), each cell
