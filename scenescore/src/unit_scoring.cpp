@@ -50,6 +50,15 @@ class AxisSubset {
     for (std::size_t a : axes_) c = c * static_cast<int>(all_[a].values.size()) + index[a];
     return c;
   }
+  // Which combinations the settings need (every one when `settings` is
+  // empty).
+  std::vector<bool> needed(const std::vector<int>& settings, int settingCount) const {
+    std::vector<bool> need(static_cast<std::size_t>(combinations()), settings.empty());
+    for (int s : settings) {
+      if (s >= 0 && s < settingCount) need[static_cast<std::size_t>(combinationOf(s))] = true;
+    }
+    return need;
+  }
   // (axis name, value) of combination `c`.
   std::vector<std::pair<std::string, double>> values(int c) const {
     std::vector<std::pair<std::string, double>> out(axes_.size());
@@ -66,6 +75,12 @@ class AxisSubset {
   const std::vector<SweepAxis>& all_;
   std::vector<std::size_t> axes_;
 };
+
+int settingsOf(const VideoPlan& plan) {
+  int n = 1;
+  for (const SweepAxis& a : plan.sweeps) n *= static_cast<int>(a.values.size());
+  return n;
+}
 
 // The counts one mask source gathers: per combination, summed and per frame.
 struct Tally {
@@ -91,7 +106,8 @@ constexpr double kHeldBytes = 64.0 * 1024 * 1024;
 class WorkbenchPart {
  public:
   WorkbenchPart(const scenelearn::WorkbenchSettings& settings, const VideoPlan& plan, cv::Size frameSize)
-      : base_(settings), models_(settings), axes_(plan.sweeps, isWorkbenchAxis), perFrame_(plan.perFrame) {
+      : base_(settings), models_(settings), axes_(plan.sweeps, isWorkbenchAxis),
+        needed_(axes_.needed(plan.settings, settingsOf(plan))), perFrame_(plan.perFrame) {
     for (int m = 0; m < kSweptCount; ++m) {
       masks_.push_back(std::find(plan.models.begin(), plan.models.end(), modelFolderName(m)) != plan.models.end());
       tallies_.emplace_back(axes_.combinations());
@@ -130,6 +146,7 @@ class WorkbenchPart {
 
   void flush() {
     for (int c = 0; c < combinations() && !held_.empty(); ++c) {
+      if (!needed_[static_cast<std::size_t>(c)]) continue;
       scenelearn::WorkbenchSettings numbers = base_;
       for (const auto& [name, value] : axes_.values(c)) {
         if (name == "factor") {
@@ -166,6 +183,7 @@ class WorkbenchPart {
   scenelearn::WorkbenchSettings base_;
   WorkbenchModels models_;
   AxisSubset axes_;
+  std::vector<bool> needed_;
   bool perFrame_;
   std::vector<bool> masks_;
   std::vector<Tally> tallies_;
@@ -181,7 +199,13 @@ class LibraryPart {
       : spec_(spec), axes_(plan.sweeps, [&spec](const std::string& a) { return isAxisOf(a, spec.name); }),
         tally_(axes_.combinations()), masks_(static_cast<std::size_t>(axes_.combinations())),
         watches_(static_cast<std::size_t>(axes_.combinations())), perFrame_(plan.perFrame) {
+    const std::vector<bool> needed = axes_.needed(plan.settings, settingsOf(plan));
     for (int c = 0; c < axes_.combinations(); ++c) {
+      if (!needed[static_cast<std::size_t>(c)]) {
+        // Not constructed: no setting scored here needs it.
+        instances_.push_back(nullptr);
+        continue;
+      }
       std::vector<ParameterValue> parameters = plan.parameters;
       for (const auto& [name, value] : axes_.values(c)) {
         parameters.push_back({spec.name, name.substr(std::string(spec.name).size() + 1), value});
@@ -193,13 +217,14 @@ class LibraryPart {
   int combinations() const { return axes_.combinations(); }
   int combinationOf(int setting) const { return axes_.combinationOf(setting); }
   const Tally& tally() const { return tally_; }
-  const cv::Mat& mask() const { return masks_.front(); }
+  const cv::Mat& mask() const { return masks_.front(); }  // no sweep: the one instance
   double msPerFrame(int combination, int played) const {
     return watches_[static_cast<std::size_t>(combination)].milliseconds() / played;
   }
 
   void feed(const cv::Mat& frame) {
     for (std::size_t c = 0; c < instances_.size(); ++c) {
+      if (!instances_[c]) continue;
       watches_[c].start();
       instances_[c]->feed(frame, masks_[c]);
       watches_[c].stop();
@@ -207,7 +232,7 @@ class LibraryPart {
   }
   void score(const TruthLabels& labels, int number) {
     for (std::size_t c = 0; c < instances_.size(); ++c) {
-      tally_.add(static_cast<int>(c), labels, masks_[c], number, perFrame_);
+      if (instances_[c]) tally_.add(static_cast<int>(c), labels, masks_[c], number, perFrame_);
     }
   }
 
@@ -259,9 +284,13 @@ RowCounts rowOf(const Tally& tally, int combination, double ms) {
   return {tally.counts[static_cast<std::size_t>(combination)], ms, tally.frames[static_cast<std::size_t>(combination)]};
 }
 
-std::vector<UnitResult> unitsOf(const Parts& parts, const VideoPlan& plan, int settings, int played, int counted) {
+std::vector<UnitResult> unitsOf(const Parts& parts, const VideoPlan& plan, int played, int counted) {
   std::vector<UnitResult> units;
-  for (int s = 0; s < settings; ++s) {
+  std::vector<int> wanted = plan.settings;
+  if (wanted.empty()) {
+    for (int s = 0; s < settingsOf(plan); ++s) wanted.push_back(s);
+  }
+  for (int s : wanted) {
     UnitResult unit;
     unit.setting = s;
     unit.framesCounted = counted;
@@ -285,25 +314,22 @@ std::vector<UnitResult> unitsOf(const Parts& parts, const VideoPlan& plan, int s
   return units;
 }
 
-int settingsOf(const VideoPlan& plan) {
-  int n = 1;
-  for (const SweepAxis& a : plan.sweeps) n *= static_cast<int>(a.values.size());
-  return n;
-}
-
 // Model passes per picture: a library instance each, one workbench pass,
 // and for swept workbench numbers one segmentation per combination.
 long long passesPerPicture(const VideoPlan& plan) {
   long long passes = 0;
+  auto neededCount = [&](const AxisSubset& axes) {
+    const std::vector<bool> need = axes.needed(plan.settings, settingsOf(plan));
+    return static_cast<long long>(std::count(need.begin(), need.end(), true));
+  };
   if (anyWorkbenchModel(plan)) {
     const AxisSubset axes(plan.sweeps, isWorkbenchAxis);
-    passes += 1 + (axes.empty() ? 0 : axes.combinations());
+    passes += 1 + (axes.empty() ? 0 : neededCount(axes));
   }
   for (const std::string& m : plan.models) {
     const ModelSpec* spec = findModel(m);
     if (spec && !spec->workbench) {
-      passes += AxisSubset(plan.sweeps, [spec](const std::string& a) { return isAxisOf(a, spec->name); })
-                    .combinations();
+      passes += neededCount(AxisSubset(plan.sweeps, [spec](const std::string& a) { return isAxisOf(a, spec->name); }));
     }
   }
   return std::max(1LL, passes);
@@ -352,7 +378,7 @@ VideoUnits scoreUnits(const Sequence& sequence, const scenelearn::WorkbenchSetti
   }
   if (parts.workbench) parts.workbench->flush();
   VideoUnits out;
-  out.units = unitsOf(parts, plan, settingsOf(plan), last, counted);
+  out.units = unitsOf(parts, plan, last, counted);
   out.framesPlayed = last;
   return out;
 }
