@@ -1,6 +1,6 @@
 // The comparison work of the real scenescore binary on a generated tree of
 // the benchmark's sizes (16 videos in 2 categories: eight at 320 x 240, four
-// at 480 x 360, four at 720 x 480; 30 frames learned, 50 counted each),
+// at 480 x 360, four at 720 x 480; 30 frames learned, 170 counted each),
 // wall clock, every core:
 //   --models none --results DIR (only another method's masks scored)
 //     against a decode-only pass over the same truth and mask files on every
@@ -37,7 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames = 80;  // pictures per video; 31 to 80 are counted
+constexpr int kFrames = 200;  // pictures per video; 31 to 200 are counted
 constexpr int kFirstCounted = 31;
 constexpr int kVideos = 16;
 constexpr double kBenchmarkFrames = 160000;
@@ -142,7 +142,7 @@ void BM_Mog2Sweep15(benchmark::State& state) {
   runScore(state, "--models MOG2 --sweep MOG2.varThreshold=4:60:4 --plot " + tree().scratch + "/m.png");
 }
 
-#define SCORE_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)
+#define SCORE_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
 SCORE_BENCHMARK(BM_DecodeOnly);
 SCORE_BENCHMARK(BM_ResultsOnly);
 SCORE_BENCHMARK(BM_AveragePlain);

@@ -74,38 +74,19 @@ bool truthValuesValid(const cv::Mat& truth, int& badValue, cv::Point& where) {
 }
 
 void TruthLabels::assign(const cv::Mat& truth, const cv::Mat& roi) {
-  // One pass over the truth (and the region) for the three labels and
-  // their counts; each label is 0 or 255, so a row's sum divided by 255
-  // counts it.
-  motion_.create(truth.size(), CV_8UC1);
-  background_.create(truth.size(), CV_8UC1);
-  shadow_.create(truth.size(), CV_8UC1);
-  std::int64_t motion = 0, background = 0, shadow = 0;
-  for (int y = 0; y < truth.rows; ++y) {
-    const uchar* t = truth.ptr<uchar>(y);
-    const uchar* r = roi.empty() ? nullptr : roi.ptr<uchar>(y);
-    uchar* m = motion_.ptr<uchar>(y);
-    uchar* b = background_.ptr<uchar>(y);
-    uchar* s = shadow_.ptr<uchar>(y);
-    std::uint32_t mSum = 0, bSum = 0, sSum = 0;
-    for (int x = 0; x < truth.cols; ++x) {
-      const uchar keep = (!r || r[x] != 0) ? 0xFF : 0;
-      const uchar isShadow = t[x] == kTruthShadow ? 0xFF : 0;
-      const uchar isStatic = t[x] == kTruthStatic ? 0xFF : 0;
-      m[x] = static_cast<uchar>((t[x] == kTruthMotion ? 0xFF : 0) & keep);
-      b[x] = static_cast<uchar>((isShadow | isStatic) & keep);
-      s[x] = static_cast<uchar>(isShadow & keep);
-      mSum += m[x];
-      bSum += b[x];
-      sSum += s[x];
-    }
-    motion += mSum / 255;
-    background += bSum / 255;
-    shadow += sSum / 255;
+  // Comparisons rather than table lookups: the library runs them on vectors.
+  cv::compare(truth, kTruthMotion, motion_, cv::CMP_EQ);
+  cv::compare(truth, kTruthShadow, shadow_, cv::CMP_EQ);
+  cv::compare(truth, kTruthStatic, background_, cv::CMP_EQ);
+  cv::bitwise_or(background_, shadow_, background_);
+  if (!roi.empty()) {
+    cv::bitwise_and(motion_, roi, motion_);
+    cv::bitwise_and(background_, roi, background_);
+    cv::bitwise_and(shadow_, roi, shadow_);
   }
-  motionCount_ = static_cast<int>(motion);
-  backgroundCount_ = static_cast<int>(background);
-  shadowCount_ = static_cast<int>(shadow);
+  motionCount_ = cv::countNonZero(motion_);
+  backgroundCount_ = cv::countNonZero(background_);
+  shadowCount_ = cv::countNonZero(shadow_);
 }
 
 void TruthLabels::score(const cv::Mat& mask, Confusion& counts) const {
