@@ -96,12 +96,16 @@ VideoInfo infoOf(const VideoEntry& entry, const Sequence& sequence, int pictures
 }
 
 void scoreSequenceUnits(ResultsFile& results, const Options& options, const scenelearn::WorkbenchSettings& given,
-                        std::FILE* err) {
+                        std::FILE* err, const UnitSelection& select) {
   const Sequence sequence(given.file);
   const scenelearn::WorkbenchSettings settings = settingsFor(given, sequence, options);
   noteEarlyCountedFrames(sequence, settings, "", err);
-  const VideoPlan plan = planOf(options, results.run, resultsSources(options), "");
+  VideoPlan plan = planOf(options, results.run, resultsSources(options), "");
   results.run.videos.push_back(infoOf({"", "", given.file}, sequence, plannedPictures(sequence, plan)));
+  if (select) {
+    plan.settings = select(results.run.videos, settingCount(results.run)).at(0);
+    if (plan.settings.empty()) return;
+  }
   ProgressBar bar(err, plannedWork(sequence, plan));
   VideoUnits scored = scoreUnits(sequence, settings, plan, [&](long long done) { bar.update(done); });
   bar.finish();
@@ -109,7 +113,7 @@ void scoreSequenceUnits(ResultsFile& results, const Options& options, const scen
 }
 
 void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const scenelearn::WorkbenchSettings& given,
-                         std::FILE* err) {
+                         std::FILE* err, const UnitSelection& select) {
   WorkUnits work = buildWorkUnits(options, given, err);
   for (const std::string& s : work.skipped) results.skipped.push_back({-1, s});
   for (VideoTask& task : work.tasks) {
@@ -121,6 +125,28 @@ void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const sce
     task.cost *= static_cast<double>(plannedWork(sequence, task.plan)) / std::max(1, plannedPictures(sequence, task.plan));
     results.run.videos.push_back(infoOf(task.entry, sequence, plannedPictures(sequence, task.plan)));
   }
+  // A part of the run: only the units chosen, and no worker for a video
+  // none of whose units is.
+  std::vector<int> taskVideo(work.tasks.size());
+  for (std::size_t t = 0; t < work.tasks.size(); ++t) taskVideo[t] = static_cast<int>(t);
+  if (select) {
+    const std::vector<std::vector<int>> chosen = select(results.run.videos, settingCount(results.run));
+    WorkUnits kept;
+    kept.skipped = work.skipped;
+    std::vector<int> keptVideo;
+    for (std::size_t t = 0; t < work.tasks.size(); ++t) {
+      if (chosen.at(t).empty()) continue;
+      VideoTask task = work.tasks[t];
+      task.plan.settings = chosen[t];
+      const Sequence& sequence = *task.sequence;
+      task.pictures = static_cast<int>(plannedWork(sequence, task.plan));
+      kept.tasks.push_back(std::move(task));
+      kept.countedFrames.push_back(work.countedFrames[t]);
+      keptVideo.push_back(static_cast<int>(t));
+    }
+    work = std::move(kept);
+    taskVideo = keptVideo;
+  }
   const WorkRun run = runWorkUnits(work, options, err);
   long long played = 0;
   int scoredVideos = 0;
@@ -131,17 +157,20 @@ void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const sce
       if (!options.skipBad) throw BadInput(o.problem);
       std::fprintf(err, "scenescore: skipped: %s\n", o.problem.c_str());
       results.skipped.push_back(
-          {static_cast<int>(t), work.tasks[t].entry.category + "/" + work.tasks[t].entry.name + ": " + o.problem});
+          {taskVideo[t], work.tasks[t].entry.category + "/" + work.tasks[t].entry.name + ": " + o.problem});
       continue;
     }
     ++scoredVideos;
     for (UnitResult& u : o.units) {
-      u.video = static_cast<int>(t);
+      u.video = taskVideo[t];
       if (u.setting == 0) played += u.picturesPlayed;
       results.units.push_back(std::move(u));
     }
   }
-  if (scoredVideos == 0) throw BadInput(*options.dataset + ": no video could be scored");
+  // A part may hold no video; a whole run, or a part with videos, needs one scored.
+  if (scoredVideos == 0 && (!select || !work.tasks.empty())) {
+    throw BadInput(*options.dataset + ": no video could be scored");
+  }
   noteRunRate(err, played, static_cast<std::size_t>(scoredVideos), run.seconds);
 }
 
@@ -342,17 +371,23 @@ std::string reportResults(const ResultsFile& results, const Options& options,
   return text;
 }
 
-std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettings& given,
-                       const std::optional<std::string>& plotPath, std::FILE* err) {
+ResultsFile scoreRun(const Options& options, const scenelearn::WorkbenchSettings& given, std::FILE* err,
+                     const UnitSelection& select) {
   const auto start = std::chrono::steady_clock::now();
   ResultsFile results;
   results.run = identityOf(options, given);
   if (options.dataset) {
-    scoreBenchmarkUnits(results, options, given, err);
+    scoreBenchmarkUnits(results, options, given, err, select);
   } else {
-    scoreSequenceUnits(results, options, given, err);
+    scoreSequenceUnits(results, options, given, err, select);
   }
   results.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return results;
+}
+
+std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettings& given,
+                       const std::optional<std::string>& plotPath, std::FILE* err) {
+  const ResultsFile results = scoreRun(options, given, err);
   const std::string text = reportResults(results, options, given, plotPath);
   if (options.json) writeFile(*options.json, resultsJson(results));
   if (options.perFrame) writeFile(*options.perFrame, formatPerFrameCsv(results));
