@@ -112,58 +112,64 @@ void scoreSequenceUnits(ResultsFile& results, const Options& options, const scen
   for (UnitResult& u : scored.units) results.units.push_back(std::move(u));
 }
 
-void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const scenelearn::WorkbenchSettings& given,
-                         std::FILE* err, const UnitSelection& select) {
-  WorkUnits work = buildWorkUnits(options, given, err);
-  for (const std::string& s : work.skipped) results.skipped.push_back({-1, s});
+// Every task made a unit-scored one, and its video listed in the run.
+void prepareTasks(WorkUnits& work, ResultsFile& results, const Options& options) {
   for (VideoTask& task : work.tasks) {
     const Sequence& sequence = *task.sequence;
     task.byUnits = true;
     task.plan = planOf(options, results.run, task.options.results,
                        (fs::path(task.entry.category) / task.entry.name).string());
-    task.pictures = static_cast<int>(plannedWork(sequence, task.plan));
-    task.cost *= static_cast<double>(plannedWork(sequence, task.plan)) / std::max(1, plannedPictures(sequence, task.plan));
+    const long long work = plannedWork(sequence, task.plan);
+    task.pictures = static_cast<int>(work);
+    task.cost *= static_cast<double>(work) / std::max(1, plannedPictures(sequence, task.plan));
     results.run.videos.push_back(infoOf(task.entry, sequence, plannedPictures(sequence, task.plan)));
   }
-  // A part of the run: only the units chosen, and no worker for a video
-  // none of whose units is.
-  std::vector<int> taskVideo(work.tasks.size());
-  for (std::size_t t = 0; t < work.tasks.size(); ++t) taskVideo[t] = static_cast<int>(t);
-  if (select) {
-    const std::vector<std::vector<int>> chosen = select(results.run.videos, settingCount(results.run));
-    WorkUnits kept;
-    kept.skipped = work.skipped;
-    std::vector<int> keptVideo;
-    for (std::size_t t = 0; t < work.tasks.size(); ++t) {
-      if (chosen.at(t).empty()) continue;
-      VideoTask task = work.tasks[t];
-      task.plan.settings = chosen[t];
-      const Sequence& sequence = *task.sequence;
-      task.pictures = static_cast<int>(plannedWork(sequence, task.plan));
-      kept.tasks.push_back(std::move(task));
-      kept.countedFrames.push_back(work.countedFrames[t]);
-      keptVideo.push_back(static_cast<int>(t));
-    }
-    work = std::move(kept);
-    taskVideo = keptVideo;
+}
+
+// A part of the run: only the units chosen, and no worker for a video none
+// of whose units is. Returns the video of each task kept.
+std::vector<int> keepChosen(WorkUnits& work, const std::vector<std::vector<int>>& chosen) {
+  WorkUnits kept;
+  kept.skipped = work.skipped;
+  std::vector<int> videoOf;
+  for (std::size_t t = 0; t < work.tasks.size(); ++t) {
+    if (chosen.at(t).empty()) continue;
+    VideoTask task = work.tasks[t];
+    task.plan.settings = chosen[t];
+    task.pictures = static_cast<int>(plannedWork(*task.sequence, task.plan));
+    kept.tasks.push_back(std::move(task));
+    kept.countedFrames.push_back(work.countedFrames[t]);
+    videoOf.push_back(static_cast<int>(t));
   }
-  const WorkRun run = runWorkUnits(work, options, err);
+  work = std::move(kept);
+  return videoOf;
+}
+
+void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const scenelearn::WorkbenchSettings& given,
+                         std::FILE* err, const UnitSelection& select) {
+  WorkUnits work = buildWorkUnits(options, given, err);
+  for (const std::string& s : work.skipped) results.skipped.push_back({-1, s});
+  prepareTasks(work, results, options);
+  std::vector<int> videoOf(work.tasks.size());
+  for (std::size_t t = 0; t < work.tasks.size(); ++t) videoOf[t] = static_cast<int>(t);
+  if (select) videoOf = keepChosen(work, select(results.run.videos, settingCount(results.run)));
+  WorkRun run = runWorkUnits(work, options, err);
   long long played = 0;
   int scoredVideos = 0;
   for (std::size_t t = 0; t < work.tasks.size(); ++t) {
-    VideoOutcome& o = const_cast<VideoOutcome&>(run.outcomes[t]);
+    VideoOutcome& o = run.outcomes[t];
     if (!o.scored) {
       if (o.problem.empty()) continue;
       if (!options.skipBad) throw BadInput(o.problem);
       std::fprintf(err, "scenescore: skipped: %s\n", o.problem.c_str());
       results.skipped.push_back(
-          {taskVideo[t], work.tasks[t].entry.category + "/" + work.tasks[t].entry.name + ": " + o.problem});
+          {videoOf[t], work.tasks[t].entry.category + "/" + work.tasks[t].entry.name + ": " + o.problem});
       continue;
     }
     ++scoredVideos;
+    if (!o.units.empty()) played += o.units.front().picturesPlayed;
     for (UnitResult& u : o.units) {
-      u.video = taskVideo[t];
-      if (u.setting == 0) played += u.picturesPlayed;
+      u.video = videoOf[t];
       results.units.push_back(std::move(u));
     }
   }
