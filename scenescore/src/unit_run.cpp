@@ -64,7 +64,14 @@ RunIdentity identityOf(const Options& options, const scenelearn::WorkbenchSettin
   run.mode = options.dataset ? "dataset" : "sequence";
   run.root = options.dataset ? *options.dataset : given.file;
   for (const std::string& m : options.chosenModels()) run.rows.push_back({m, findModel(m)->label, ""});
-  for (const ResultsSource& r : resultsSources(options)) run.rows.push_back({r.name, r.name, r.folder});
+  for (const ResultsSource& r : resultsSources(options)) {
+    for (const RowSource& row : run.rows) {
+      if (row.name == r.name || row.label == r.name) {
+        throw Failure("--results " + r.name + "=" + r.folder + ": '" + r.name + "' is the name of another row");
+      }
+    }
+    run.rows.push_back({r.name, r.name, r.folder});
+  }
   run.numbers = runNumbers(given);
   run.learn = options.learn.value_or(0);
   run.parameters = changedParameters(options.parameters);
