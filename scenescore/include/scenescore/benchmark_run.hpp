@@ -14,6 +14,7 @@
 #include "scenelearn/settings.hpp"
 #include "scenescore/dataset_report.hpp"
 #include "scenescore/options.hpp"
+#include "scenescore/sweep_plot.hpp"
 #include "scenescore/workers.hpp"
 
 #include <cstdio>
@@ -29,7 +30,7 @@ std::string runBenchmark(const Options& options, const scenelearn::WorkbenchSett
                          const std::optional<std::string>& plotPath, std::FILE* err);
 
 // A video left out while the tree was scanned, with --skip-bad.
-struct SkippedVideo {
+struct SkippedAtScan {
   std::size_t beforeTask;  // its place among the tasks, in name order
   std::string problem;     // what is wrong, naming the file
   std::string line;        // "CATEGORY/VIDEO: why"
@@ -39,7 +40,7 @@ struct SkippedVideo {
 struct WorkUnits {
   std::vector<VideoTask> tasks;
   std::vector<int> countedFrames;     // per task
-  std::vector<SkippedVideo> skipped;  // with --skip-bad, in name order
+  std::vector<SkippedAtScan> skipped;  // with --skip-bad, in name order
   // Without --skip-bad: what is wrong with the first video whose layout is
   // not sound. The tasks are the videos before it, which may still turn
   // out bad while they are scored and are then named first.
@@ -84,6 +85,14 @@ ScoredBenchmark collectOutcomes(const WorkUnits& units, const std::vector<VideoO
 // `plotPath`. Throws Failure for a plot that cannot be written.
 std::string reportBenchmark(ScoredBenchmark& scored, const Options& options,
                             const scenelearn::WorkbenchSettings& given, const std::optional<std::string>& plotPath);
+
+// The header of the benchmark's table: the root, the videos, categories
+// and counted frames, the numbers, the learning window, the averaging, and
+// every video left out (benchmark_report.cpp).
+std::vector<std::string> headerLines(const ScoredBenchmark& scored, const Options& options,
+                                     const scenelearn::WorkbenchSettings& given);
+// The chart of the table's F-measures per category (benchmark_report.cpp).
+CategoryChart chartOf(const DatasetReport& report);
 
 // The sweep's overall F-measure (mean of categories) per value and swept
 // model, and the references' (benchmark_report.cpp).

@@ -31,6 +31,16 @@ struct ResultsSource {
   std::string folder;  // where bin%06d.png lie
 };
 std::string resultsMaskPath(const std::string& folder, int number);
+// A results mask as 8-bit grey (a colour or 16-bit picture is converted the
+// library's way); missing, unreadable or of another size than `frameSize`
+// is bad input.
+cv::Mat readResultsMask(const std::string& path, cv::Size frameSize);
+class MaskFolders;
+// Writes `mask` as bin%06d.png into folder `m` of `folders` (where it is
+// written now; a failure names the mask by its target folder), holding
+// only 0 and 255 (255 where the mask is 255); `scratch` is reused. Throws
+// BadInput.
+void saveMask(const MaskFolders& folders, std::size_t m, int number, const cv::Mat& mask, cv::Mat& scratch);
 
 struct ScoreOptions {
   // Scored as extra rows after the six models.

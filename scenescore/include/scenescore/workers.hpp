@@ -14,8 +14,10 @@
 
 #include "scenescore/dataset.hpp"
 #include "scenescore/scoring.hpp"
+#include "scenescore/unit_scoring.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,16 @@ constexpr int kMostWorkers = 1024;
 
 struct VideoTask {
   VideoEntry entry;
+  // The video's layout as checked when the task was made (its first
+  // picture read): the worker takes it as it is rather than reading it
+  // again. Empty: the worker checks the layout itself.
+  std::optional<Sequence> sequence;
   scenelearn::WorkbenchSettings settings;
   ScoreOptions options;
+  // True: scored by scoreUnits with `plan` (every setting of a run at
+  // once); `pictures` is then the work plannedWork counts.
+  bool byUnits = false;
+  VideoPlan plan;
   int pictures = 0;  // what scoreVideo will play
   // The work's size (pictures times pixels): the largest videos start first,
   // so that no large one is left running alone at the end.
@@ -38,6 +48,7 @@ struct VideoOutcome {
   bool scored = false;
   std::string problem;  // when not scored: the one line saying why
   VideoScore score;
+  std::vector<UnitResult> units;  // byUnits: one per setting, `video` 0
 };
 
 struct WorkerPlan {
