@@ -26,12 +26,18 @@ FaceCircle circleForFace(const cv::Rect& r) {
   return circle;
 }
 
-void DetectAndMarkFaces(cv::Mat& picture, cv::CascadeClassifier& cascade) {
+std::vector<FaceCircle> findFaces(const cv::Mat& picture, cv::CascadeClassifier& cascade) {
   const cv::Mat reduced = reducedEqualisedGrey(picture);
   std::vector<cv::Rect> faces;
   cascade.detectMultiScale(reduced, faces, kScaleStep, kMinNeighbours, kDetectorFlags, kMinimumWindow);
-  for (const cv::Rect& face : faces) {
-    const FaceCircle circle = circleForFace(face);
+  std::vector<FaceCircle> circles;
+  circles.reserve(faces.size());
+  for (const cv::Rect& face : faces) circles.push_back(circleForFace(face));
+  return circles;
+}
+
+void DetectAndMarkFaces(cv::Mat& picture, cv::CascadeClassifier& cascade) {
+  for (const FaceCircle& circle : findFaces(picture, cascade)) {
     cv::circle(picture, circle.centre, circle.radius, kCircleColour, kCircleThickness, kCircleLineType, kCircleShift);
   }
 }

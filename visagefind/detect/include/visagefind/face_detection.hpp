@@ -82,9 +82,12 @@ struct FaceCircle {
 // each evaluated in double and rounded to nearest, ties to even.
 FaceCircle circleForFace(const cv::Rect& reducedRect);
 
-// Finds frontal faces on `picture` (8-bit, 3 channels, BGR; not empty) and
-// draws a blue circle, 3 pixels thick, round each one, in the detector's
-// order. Nothing else in the picture changes. Keeps no state between calls.
+// The circles of the frontal faces on `picture` (8-bit, 3 channels, BGR; not
+// empty), in the detector's order. Keeps no state between calls.
+std::vector<FaceCircle> findFaces(const cv::Mat& picture, cv::CascadeClassifier& cascade);
+
+// Draws a blue circle, 3 pixels thick, round each face findFaces finds, in
+// its order. Nothing else in the picture changes.
 void DetectAndMarkFaces(cv::Mat& picture, cv::CascadeClassifier& cascade);
 
 }  // namespace visagefind
