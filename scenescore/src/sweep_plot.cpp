@@ -74,38 +74,44 @@ void dashedLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& 
   }
 }
 
-}  // namespace
-
-cv::Mat drawSweepPlot(const SweepResult& sweep) {
-  cv::Mat plot(kHeight, kWidth, CV_8UC3, cv::Scalar::all(255));
-  const cv::Rect area(kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
-  int low = 0, high = 1;
-  if (!sweep.points.empty()) {
-    low = sweep.points.front().value;
-    high = std::max(sweep.points.back().value, low + 1);
-  }
-  auto xOf = [&](double value) {
+// Where the values of a sweep go on its plot.
+struct SweepAxes {
+  cv::Rect area;
+  int low = 0;
+  int high = 1;
+  int x(double value) const {
     return area.x + static_cast<int>(std::lround((value - low) * area.width / (high - low)));
-  };
-  auto yOf = [&](double f) { return fMeasureY(area, f); };
+  }
+  int y(double f) const { return fMeasureY(area, f); }
+};
 
-  // Grid, ticks and tick labels: F-measure in tenths, the values one by one
-  // (every second one when there are many).
-  drawFMeasureAxis(plot, area);
+SweepAxes sweepAxes(const SweepResult& sweep) {
+  SweepAxes axes;
+  axes.area = cv::Rect(kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
+  if (!sweep.points.empty()) {
+    axes.low = sweep.points.front().value;
+    axes.high = std::max(sweep.points.back().value, axes.low + 1);
+  }
+  return axes;
+}
+
+// The value axis: a grid line, a tick and a label for the values one by
+// one (for one in so many when there are many).
+void drawValueAxis(cv::Mat& plot, const SweepAxes& axes) {
+  const int low = axes.low, high = axes.high;
+  const cv::Rect& area = axes.area;
   const int step = (high - low) > 20 ? (high - low + 19) / 20 : 1;
   for (int v = low; v <= high; v += step) {
-    const int x = xOf(v);
+    const int x = axes.x(v);
     cv::line(plot, cv::Point(x, area.y), cv::Point(x, area.y + area.height), kGrid, 1);
     cv::line(plot, cv::Point(x, area.y + area.height), cv::Point(x, area.y + area.height + 5), kBlack, 1);
     centredText(plot, std::to_string(v), cv::Point(x, area.y + area.height + 18), kTickScale);
   }
-  cv::rectangle(plot, area, kBlack, 1);
+}
 
-  centredText(plot, sweep.title.empty() ? "F-measure against the swept value" : sweep.title, cv::Point(kWidth / 2, kTop / 2), 0.65, 1);
-  centredText(plot, sweep.parameter, cv::Point(area.x + area.width / 2, kHeight - 22), kLabelScale);
-  verticalText(plot, "F-measure", cv::Point(22, area.y + area.height / 2), kLabelScale);
-
-  // The lines; a NaN F-measure leaves a gap.
+// A line per swept model (a NaN F-measure leaves a gap), a dashed one per
+// reference.
+void drawSweepLines(cv::Mat& plot, const SweepAxes& axes, const SweepResult& sweep) {
   for (std::size_t m = 0; m < sweep.models.size(); ++m) {
     const cv::Scalar colour = lineColour(m);
     bool havePrevious = false;
@@ -116,20 +122,23 @@ cv::Mat drawSweepPlot(const SweepResult& sweep) {
         havePrevious = false;
         continue;
       }
-      const cv::Point here(xOf(p.value), yOf(f));
+      const cv::Point here(axes.x(p.value), axes.y(f));
       if (havePrevious) cv::line(plot, previous, here, colour, 2, cv::LINE_AA);
       cv::circle(plot, here, 3, colour, cv::FILLED, cv::LINE_AA);
       previous = here;
       havePrevious = true;
     }
   }
+  const cv::Rect& area = axes.area;
   for (std::size_t r = 0; r < sweep.referenceFMeasures.size(); ++r) {
     if (std::isnan(sweep.referenceFMeasures[r])) continue;
-    const int y = yOf(sweep.referenceFMeasures[r]);
+    const int y = axes.y(sweep.referenceFMeasures[r]);
     dashedLine(plot, cv::Point(area.x, y), cv::Point(area.x + area.width, y), lineColour(sweep.models.size() + r));
   }
+}
 
-  // Legend, right of the plotting area.
+// The legend, right of the plotting area.
+void drawSweepLegend(cv::Mat& plot, const cv::Rect& area, const SweepResult& sweep) {
   const int legendX = area.x + area.width + 20;
   int legendY = area.y + 10;
   auto legendEntry = [&](const std::string& name, const cv::Scalar& colour, bool dashed) {
@@ -146,79 +155,91 @@ cv::Mat drawSweepPlot(const SweepResult& sweep) {
   for (std::size_t r = 0; r < sweep.referenceModels.size(); ++r) {
     legendEntry(sweep.referenceModels[r], lineColour(sweep.models.size() + r), true);
   }
-  return plot;
 }
 
-cv::Mat drawCategoryChart(const CategoryChart& chart) {
-  constexpr int kBar = 18;          // width of one bar
-  constexpr int kGroupGap = 22;     // between two groups
-  constexpr int kOverallGap = 40;   // before the overall group
-  constexpr int kPlotHeight = 420;  // the plotting area
-  // The legend: a swatch, the model's name, its overall figure.
-  int kLegendNameWidth = 0;
-  for (const std::string& name : chart.models) {
-    int baseline = 0;
-    kLegendNameWidth = std::max(kLegendNameWidth, cv::getTextSize(name, kFont, kTickScale, 1, &baseline).width + 12);
-  }
-  const int kLegendWidth = 32 + kLegendNameWidth + 70;
-  constexpr int kChartTop = 70;     // the title and the legend's heading
-  const int models = static_cast<int>(chart.models.size());
-  const int groups = static_cast<int>(chart.categories.size()) + 1;
-  const int groupWidth = std::max(models, 1) * kBar;
+// The chart's sizes, from its names and its numbers of groups and models.
+struct ChartLayout {
+  static constexpr int kBar = 18;          // width of one bar
+  static constexpr int kGroupGap = 22;     // between two groups
+  static constexpr int kOverallGap = 40;   // before the overall group
+  static constexpr int kPlotHeight = 420;  // the plotting area
+  static constexpr int kChartTop = 70;     // the title and the legend's heading
+  int legendNameWidth = 0;  // the legend: a swatch, the model's name, its overall figure
+  int models = 0;
+  int groups = 0;  // the categories and the overall group
+  int groupWidth = 0;
+  std::vector<std::string> labels;  // the groups' names
+  int width = 0;
+  int height = 0;
+  cv::Rect area;
 
-  // Room under the area for the longest name, upright.
-  int labelLength = 0;
-  std::vector<std::string> labels = chart.categories;
-  labels.push_back("overall");
-  for (const std::string& l : labels) {
-    int baseline = 0;
-    labelLength = std::max(labelLength, cv::getTextSize(l, kFont, kTickScale, 1, &baseline).width);
-  }
-  const int areaWidth = groups * groupWidth + (groups - 1) * kGroupGap + (kOverallGap - kGroupGap) + 2 * kGroupGap;
-  const int width = std::max(kLeft + areaWidth + kLegendWidth, 640);
-  const int bottom = labelLength + 50;
-  const int height = kChartTop + kPlotHeight + bottom;
-  cv::Mat image(height, width, CV_8UC3, cv::Scalar::all(255));
-  const cv::Rect area(kLeft, kChartTop, areaWidth, kPlotHeight);
-  auto yOf = [&](double f) { return fMeasureY(area, f); };
-
-  drawFMeasureAxis(image, area);
-
-  for (int g = 0; g < groups; ++g) {
+  int groupLeft(int g) const {
     const bool overall = g == groups - 1;
-    const int left = area.x + kGroupGap + g * (groupWidth + kGroupGap) + (overall ? kOverallGap - kGroupGap : 0);
-    for (int m = 0; m < models; ++m) {
+    return area.x + kGroupGap + g * (groupWidth + kGroupGap) + (overall ? kOverallGap - kGroupGap : 0);
+  }
+};
+
+int widestText(const std::vector<std::string>& texts, int extra) {
+  int widest = 0;
+  for (const std::string& text : texts) {
+    int baseline = 0;
+    widest = std::max(widest, cv::getTextSize(text, kFont, kTickScale, 1, &baseline).width + extra);
+  }
+  return widest;
+}
+
+ChartLayout chartLayout(const CategoryChart& chart) {
+  ChartLayout l;
+  l.legendNameWidth = widestText(chart.models, 12);
+  const int legendWidth = 32 + l.legendNameWidth + 70;
+  l.models = static_cast<int>(chart.models.size());
+  l.groups = static_cast<int>(chart.categories.size()) + 1;
+  l.groupWidth = std::max(l.models, 1) * ChartLayout::kBar;
+  // Room under the area for the longest name, upright.
+  l.labels = chart.categories;
+  l.labels.push_back("overall");
+  const int labelLength = widestText(l.labels, 0);
+  const int areaWidth = l.groups * l.groupWidth + (l.groups - 1) * ChartLayout::kGroupGap +
+                        (ChartLayout::kOverallGap - ChartLayout::kGroupGap) + 2 * ChartLayout::kGroupGap;
+  l.width = std::max(kLeft + areaWidth + legendWidth, 640);
+  l.height = ChartLayout::kChartTop + ChartLayout::kPlotHeight + labelLength + 50;
+  l.area = cv::Rect(kLeft, ChartLayout::kChartTop, areaWidth, ChartLayout::kPlotHeight);
+  return l;
+}
+
+// Each group's bars and its name, upright and reading upwards, its end
+// under the group.
+void drawGroups(cv::Mat& image, const ChartLayout& l, const CategoryChart& chart) {
+  const cv::Rect& area = l.area;
+  for (int g = 0; g < l.groups; ++g) {
+    const bool overall = g == l.groups - 1;
+    const int left = l.groupLeft(g);
+    for (int m = 0; m < l.models; ++m) {
       const double f = overall ? chart.overall[static_cast<std::size_t>(m)]
                                : chart.fMeasures[static_cast<std::size_t>(m)][static_cast<std::size_t>(g)];
       if (std::isnan(f)) continue;
-      const cv::Rect bar(left + m * kBar, yOf(f), kBar - 2, area.y + area.height - yOf(f));
+      const int top = fMeasureY(area, f);
+      const cv::Rect bar(left + m * ChartLayout::kBar, top, ChartLayout::kBar - 2, area.y + area.height - top);
       cv::rectangle(image, bar, lineColour(static_cast<std::size_t>(m)), cv::FILLED);
     }
-    // The group's name, upright and reading upwards, its end under the group.
-    const std::string& name = labels[static_cast<std::size_t>(g)];
+    const std::string& name = l.labels[static_cast<std::size_t>(g)];
     int baseline = 0;
     const cv::Size size = cv::getTextSize(name, kFont, kTickScale, 1, &baseline);
-    verticalText(image, name, cv::Point(left + groupWidth / 2, area.y + area.height + 8 + size.width / 2),
+    verticalText(image, name, cv::Point(left + l.groupWidth / 2, area.y + area.height + 8 + size.width / 2),
                  kTickScale);
   }
-  // A rule between the categories and the overall group.
-  const int split = area.x + kGroupGap + (groups - 1) * (groupWidth + kGroupGap) + (kOverallGap - kGroupGap) / 2 -
-                    kGroupGap / 2;
-  cv::line(image, cv::Point(split, area.y), cv::Point(split, area.y + area.height), cv::Scalar::all(150), 1);
-  cv::rectangle(image, area, kBlack, 1);
+}
 
-  centredText(image, chart.title.empty() ? "F-measure per category" : chart.title, cv::Point(width / 2, 28), 0.65, 1);
-  centredText(image, "category", cv::Point(area.x + area.width / 2, height - 18), kLabelScale);
-  verticalText(image, "F-measure", cv::Point(22, area.y + area.height / 2), kLabelScale);
-
-  const int legendX = area.x + area.width + 20;
-  int legendY = area.y + 10;
-  cv::putText(image, "overall", cv::Point(legendX + 32 + kLegendNameWidth, legendY - 14), kFont, kTickScale, kBlack, 1,
-              cv::LINE_AA);
+// The legend: per model a swatch, its name and its overall figure, where
+// it can be read.
+void drawChartLegend(cv::Mat& image, const ChartLayout& l, const CategoryChart& chart) {
+  const int legendX = l.area.x + l.area.width + 20;
+  int legendY = l.area.y + 10;
+  cv::putText(image, "overall", cv::Point(legendX + 32 + l.legendNameWidth, legendY - 14), kFont, kTickScale, kBlack,
+              1, cv::LINE_AA);
   legendY += 6;
-  for (int m = 0; m < models; ++m) {
+  for (int m = 0; m < l.models; ++m) {
     cv::rectangle(image, cv::Rect(legendX, legendY - 6, 24, 12), lineColour(static_cast<std::size_t>(m)), cv::FILLED);
-    // The model's overall figure beside its name, where it can be read.
     const double overall = chart.overall[static_cast<std::size_t>(m)];
     char value[32];
     if (std::isnan(overall)) {
@@ -228,10 +249,49 @@ cv::Mat drawCategoryChart(const CategoryChart& chart) {
     }
     cv::putText(image, chart.models[static_cast<std::size_t>(m)], cv::Point(legendX + 32, legendY + 5), kFont,
                 kTickScale, kBlack, 1, cv::LINE_AA);
-    cv::putText(image, value, cv::Point(legendX + 32 + kLegendNameWidth, legendY + 5), kFont, kTickScale, kBlack, 1,
+    cv::putText(image, value, cv::Point(legendX + 32 + l.legendNameWidth, legendY + 5), kFont, kTickScale, kBlack, 1,
                 cv::LINE_AA);
     legendY += 24;
   }
+}
+
+}  // namespace
+
+cv::Mat drawSweepPlot(const SweepResult& sweep) {
+  cv::Mat plot(kHeight, kWidth, CV_8UC3, cv::Scalar::all(255));
+  const SweepAxes axes = sweepAxes(sweep);
+  const cv::Rect& area = axes.area;
+  drawFMeasureAxis(plot, area);
+  drawValueAxis(plot, axes);
+  cv::rectangle(plot, area, kBlack, 1);
+
+  centredText(plot, sweep.title.empty() ? "F-measure against the swept value" : sweep.title,
+              cv::Point(kWidth / 2, kTop / 2), 0.65, 1);
+  centredText(plot, sweep.parameter, cv::Point(area.x + area.width / 2, kHeight - 22), kLabelScale);
+  verticalText(plot, "F-measure", cv::Point(22, area.y + area.height / 2), kLabelScale);
+
+  drawSweepLines(plot, axes, sweep);
+  drawSweepLegend(plot, area, sweep);
+  return plot;
+}
+
+cv::Mat drawCategoryChart(const CategoryChart& chart) {
+  const ChartLayout l = chartLayout(chart);
+  cv::Mat image(l.height, l.width, CV_8UC3, cv::Scalar::all(255));
+  const cv::Rect& area = l.area;
+  drawFMeasureAxis(image, area);
+  drawGroups(image, l, chart);
+  // A rule between the categories and the overall group.
+  const int split = area.x + ChartLayout::kGroupGap + (l.groups - 1) * (l.groupWidth + ChartLayout::kGroupGap) +
+                    (ChartLayout::kOverallGap - ChartLayout::kGroupGap) / 2 - ChartLayout::kGroupGap / 2;
+  cv::line(image, cv::Point(split, area.y), cv::Point(split, area.y + area.height), cv::Scalar::all(150), 1);
+  cv::rectangle(image, area, kBlack, 1);
+
+  centredText(image, chart.title.empty() ? "F-measure per category" : chart.title, cv::Point(l.width / 2, 28), 0.65,
+              1);
+  centredText(image, "category", cv::Point(area.x + area.width / 2, l.height - 18), kLabelScale);
+  verticalText(image, "F-measure", cv::Point(22, area.y + area.height / 2), kLabelScale);
+  drawChartLegend(image, l, chart);
   return image;
 }
 

@@ -66,7 +66,11 @@ int picturesPlayed(const Sequence& sequence, const ScoreOptions& options);
 std::vector<ModelRow> scoreModels(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings,
                                   std::FILE* progress);
 
-// The values --sweep runs without a range: kSweepFirst ... kSweepLast.
+// The values a sweep runs without a range of its own: the average model's
+// high factor, and every codebook side at once, from kSweepFirst to
+// kSweepLast in steps of 1.
+constexpr int kSweepFirst = 1;
+constexpr int kSweepLast = 15;
 std::vector<int> defaultSweepValues();
 // A sweep over `values` with no F-measures yet: its parameter, the four
 // swept models and a point per value.
