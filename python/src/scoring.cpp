@@ -5,6 +5,7 @@
 #include "bindings.hpp"
 
 #include "scenescore/confusion.hpp"
+#include "scenescore/sequence.hpp"
 
 #include <opencv2/core.hpp>
 
@@ -56,9 +57,58 @@ Confusion scoreMask(const py::handle& truth, const py::handle& mask, const py::o
   });
 }
 
+// A sequence in the benchmark's layout, read as the scorer reads it.
+class Sequence {
+ public:
+  explicit Sequence(const std::string& dir) : sequence_(dir) {}
+
+  py::array readFrame(int number) const {
+    requireNumber(number);
+    return toArray(withoutGil([&] { return sequence_.readFrame(number); }));
+  }
+  py::array readTruth(int number) const {
+    requireNumber(number);
+    return toArray(withoutGil([&] { return sequence_.readTruth(number); }));
+  }
+  py::object roi() const { return sequence_.roi().empty() ? py::object(py::none()) : toArray(sequence_.roi()); }
+  const scenescore::Sequence& sequence() const { return sequence_; }
+
+ private:
+  void requireNumber(int number) const {
+    if (number < 1 || number > sequence_.frameCount()) {
+      throw py::value_error("number: pictures are numbered 1 .. " + std::to_string(sequence_.frameCount()) +
+                            ", got " + std::to_string(number));
+    }
+  }
+
+  const scenescore::Sequence sequence_;
+};
+
+void bindSequence(py::module_& m) {
+  py::class_<Sequence>(m, "Sequence", R"(A scored sequence in the change-detection benchmark's layout.
+
+DIR/input/in000001.png (or .jpg) ..., DIR/groundtruth/gt000001.png ...,
+DIR/temporalROI.txt (the first and last counted picture) and an optional
+DIR/ROI.bmp, checked as scenescore checks them; a problem with the files is
+a BadInput naming the file. Pictures are numbered from 1; the workbench's
+frame k is picture k + 1.)")
+      .def(py::init<const std::string&>(), py::arg("dir"))
+      .def_property_readonly("frame_count", [](const Sequence& s) { return s.sequence().frameCount(); })
+      .def_property_readonly("first_counted", [](const Sequence& s) { return s.sequence().firstCounted(); })
+      .def_property_readonly("last_counted", [](const Sequence& s) { return s.sequence().lastCounted(); })
+      .def("counted", [](const Sequence& s, int number) { return s.sequence().counted(number); }, py::arg("number"))
+      .def_property_readonly("roi", &Sequence::roi,
+                             "uint8 (H, W): 255 where a pixel counts, 0 elsewhere; None without ROI.bmp.")
+      .def("read_frame", &Sequence::readFrame, py::arg("number"), "Picture `number` as uint8 (H, W, 3), blue-green-red.")
+      .def("read_truth", &Sequence::readTruth, py::arg("number"),
+           "Truth `number` as uint8 (H, W), its values checked.");
+}
+
 }  // namespace
 
 void bindScoring(py::module_& m) {
+  py::register_exception<scenescore::BadInput>(m, "BadInput", PyExc_ValueError);
+  bindSequence(m);
   m.attr("Figures") = figuresType();
   py::class_<Confusion>(m, "Confusion", R"(Pixel counts of masks against their truth, summed over frames.
 
