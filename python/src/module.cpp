@@ -37,4 +37,8 @@ cores; one object used from several threads serves one call at a time.)";
   vs::bindPictures(m);
   vs::bindScoring(m);
   vs::bindTiming(m);
+  m.def("set_num_threads", &cv::setNumThreads, pybind11::arg("count"),
+        "The library's threads the per-pixel passes run on (cv::setNumThreads): 0 or 1 runs them on the\n"
+        "calling thread, a negative count restores the default (every core). Results are the same for any.");
+  m.def("get_num_threads", &cv::getNumThreads, "The library's thread count (cv::getNumThreads).");
 }

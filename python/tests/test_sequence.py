@@ -61,4 +61,5 @@ def test_the_example_learns_a_clip_and_prints_the_figures(sequence_dir):
     printed = {line.split()[0]: line.split()[1:] for line in out.splitlines()[1:5]}
     table = scenescore_csv(sequence_dir)
     for field, name in zip(vs.FrameMasks._fields, ROWS):
-        assert printed[field][2] == "%.4f" % float(table[name]["f_measure"])
+        # Printed with four decimals, against the table's six.
+        assert abs(float(printed[field][2]) - float(table[name]["f_measure"])) <= 0.00005 + 0.0000005
