@@ -7,6 +7,7 @@
 #include "scenelearn/frame_path.hpp"
 #include "scenelearn/settings.hpp"
 
+#include <opencv2/core/utility.hpp>
 #include <pybind11/stl.h>
 
 #include <mutex>
@@ -35,8 +36,11 @@ class FramePath {
   py::object process(const py::handle& frame, const std::string& visitName) {
     const FrameVisit visit = visitArgument(visitName);
     const PictureView view = viewPicture(frame, "frame", Channels::kColour);
-    OutputPicture masks[] = {newPicture(view.mat.size(), 1), newPicture(view.mat.size(), 1),
-                             newPicture(view.mat.size(), 1), newPicture(view.mat.size(), 1)};
+    // The four masks in one new array, handed out as views of its planes:
+    // one allocation per frame instead of four.
+    const cv::Size size = view.mat.size();
+    py::array planes(py::dtype::of<std::uint8_t>(), std::vector<py::ssize_t>{4, size.height, size.width});
+    auto* out = static_cast<uchar*>(planes.mutable_data());
     unlocked(lock_, [&] {
       const bool repeated = visit == FrameVisit::kRepeated;
       if (repeated && frameNumber_ < 0) {
@@ -46,15 +50,21 @@ class FramePath {
       const int number = repeated ? frameNumber_ : frameNumber_ + 1;
       path_.process(view.mat, number, visit);
       frameNumber_ = number;
-      size_ = view.mat.size();
-      // Copied under the object's lock, so that they are this visit's.
+      size_ = size;
+      // Copied under the object's lock, so that they are this visit's; side
+      // by side on the library's threads.
       const scenelearn::FrameImages& images = path_.images();
-      images.maskAvg.copyTo(masks[0].mat);
-      images.maskAvgClean.copyTo(masks[1].mat);
-      images.maskCodeBook.copyTo(masks[2].mat);
-      images.maskCodeBookClean.copyTo(masks[3].mat);
+      const cv::Mat* sources[] = {&images.maskAvg, &images.maskAvgClean, &images.maskCodeBook,
+                                  &images.maskCodeBookClean};
+      cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+          cv::Mat plane(size, CV_8UC1, out + static_cast<std::size_t>(i) * size.area());
+          sources[i]->copyTo(plane);
+        }
+      });
     });
-    return masksType()(finish(masks[0]), finish(masks[1]), finish(masks[2]), finish(masks[3]));
+    py::sequence views = planes;
+    return masksType()(views[0], views[1], views[2], views[3]);
   }
 
   int frameNumber() {
