@@ -15,6 +15,7 @@ void bindFramePath(py::module_& module);   // the workbench's frame path
 void bindTracker(py::module_& module);     // the motion tracker
 void bindPictures(py::module_& module);    // histograms, back projection, blend, faces
 void bindScoring(py::module_& module);     // the scorer
+void bindBenchmark(py::module_& module);   // the whole-benchmark run
 void bindTiming(py::module_& module);      // the C++ side of the overhead benchmark
 
 // Runs `work` without the interpreter lock, holding `lock`: the long part

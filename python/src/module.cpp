@@ -36,6 +36,7 @@ cores; one object used from several threads serves one call at a time.)";
   vs::bindTracker(m);
   vs::bindPictures(m);
   vs::bindScoring(m);
+  vs::bindBenchmark(m);
   vs::bindTiming(m);
   m.def("set_num_threads", &cv::setNumThreads, pybind11::arg("count"),
         "The library's threads the per-pixel passes run on (cv::setNumThreads): 0 or 1 runs them on the\n"
