@@ -17,6 +17,7 @@ tell the copy from the call.
 
 import argparse
 import statistics
+import threading
 import time
 
 import numpy as np
@@ -78,6 +79,23 @@ def compare(name, python_side, cpp_side):
           f"overhead {(p - c) * 1e6:7.1f} us = {100 * (p - c) / c:5.2f} %  (goal <= 5 %)")
 
 
+def threads_speed_up(frames, count):
+    """Frames per second of `count` frame paths in as many Python threads,
+    over one alone: near `count` when the calls run without the GIL."""
+    def run_paths(n):
+        threads = [threading.Thread(target=python_frame_path, args=(frames,)) for _ in range(n)]
+        start = time.perf_counter()
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        return n / (time.perf_counter() - start)
+    one = max(run_paths(1) for _ in range(3))
+    several = max(run_paths(count) for _ in range(3))
+    print(f"  {count} frame paths in {count} Python threads (1 library thread each): "
+          f"{several / one:4.2f} x the frames per second of one")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--threads", type=int, nargs="+", default=[1, 4],
@@ -94,6 +112,8 @@ def main():
                 lambda: vs._timing.frame_path_seconds(frames, copy_masks=True))
         compare("average foreground", lambda: python_average(frames),
                 lambda: vs._timing.average_foreground_seconds(frames, LEARN))
+    vs.set_num_threads(1)
+    threads_speed_up(frames, 4)
 
 
 if __name__ == "__main__":

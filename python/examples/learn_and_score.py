@@ -57,10 +57,13 @@ def main():
         f = c.figures()
         print(f"{name:18} {f.recall:8.4f} {f.precision:9.4f} {f.f_measure:9.4f}")
     if args.tree:
+        # scenescore's results file, as dicts and lists: the overall figures
+        # (mean of the categories) per row, and the benchmark's ranking.
         results = vs.score_benchmark(args.tree, models=["average-cleaned", "codebook-cleaned", "MOG2"])
-        print(f"\n{args.tree}: overall F-measure per model")
-        for model in results["models"]:
-            print(f"{model['name']:18} {model['overall']['figures']['f_measure']:9.4f}")
+        print(f"\n{args.tree}: overall F-measure and position per model")
+        positions = {row["name"]: row["position"] for row in results["ranking"]["overall"]["rows"]}
+        for row in results["summary"][0]["rows"]:
+            print(f"{row['name']:18} {row['overall']['fMeasure']:9.4f} {positions[row['name']]:>3}")
     return 0
 
 
