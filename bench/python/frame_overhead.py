@@ -7,10 +7,7 @@ The C++ side is the module's own C++ code timed call by call in C++
 (visionsuite._timing), on the same frames in the same process: the
 difference is what the Python call adds (argument checks, the GIL given up
 and taken back, the result arrays made and filled). Each side runs ROUNDS
-times, alternately, and the median time per frame of each is compared. For
-the frame path a second line compares with a C++ loop that also copies the
-four masks into a new block per frame, as the module hands them out, to
-tell the copy from the call.
+times, alternately, and the median time per frame of each is compared.
 
     PYTHONPATH=build-bench/python bench/python/frame_overhead.py [--threads N ...]
 """
@@ -106,10 +103,6 @@ def main():
         vs.set_num_threads(threads)
         print(f"{WIDTH} x {HEIGHT}, {threads} library thread(s), median per frame of {ROUNDS} x {SEGMENTED}:")
         compare("frame path", lambda: python_frame_path(frames), lambda: vs._timing.frame_path_seconds(frames))
-        # The same with the C++ loop copying the four masks into a new block
-        # each frame, as the module hands them out: what is left is the call.
-        compare("frame path, C++ copying", lambda: python_frame_path(frames),
-                lambda: vs._timing.frame_path_seconds(frames, copy_masks=True))
         compare("average foreground", lambda: python_average(frames),
                 lambda: vs._timing.average_foreground_seconds(frames, LEARN))
     vs.set_num_threads(1)

@@ -30,40 +30,60 @@ FrameVisit visitArgument(const std::string& visit) {
 class FramePath {
  public:
   explicit FramePath(const scenelearn::WorkbenchSettings& settings) : path_(settings) {}
+  // Destroyed with the interpreter lock held, as every Python object is.
+  ~FramePath() {
+    path_.release();
+    Py_XDECREF(heldBlock_);
+    Py_XDECREF(spareBlock_);
+  }
+  FramePath(const FramePath&) = delete;
+  FramePath& operator=(const FramePath&) = delete;
 
   // The masks of the visit; raw masks 255 and cleaned ones 0 before the
   // end frame, as the workbench shows them.
   py::object process(const py::handle& frame, const std::string& visitName) {
     const FrameVisit visit = visitArgument(visitName);
     const PictureView view = viewPicture(frame, "frame", Channels::kColour);
-    // The four masks in one new array, handed out as views of its planes:
-    // one allocation per frame instead of four.
+    // The four masks in one new array, handed out as views of its planes.
     const cv::Size size = view.mat.size();
-    py::array planes(py::dtype::of<std::uint8_t>(), std::vector<py::ssize_t>{4, size.height, size.width});
-    auto* out = static_cast<uchar*>(planes.mutable_data());
-    unlocked(lock_, [&] {
-      const bool repeated = visit == FrameVisit::kRepeated;
-      if (repeated && frameNumber_ < 0) {
-        throw std::runtime_error("visit \"repeated\" needs a frame processed before it");
-      }
-      if (frameNumber_ >= 0) requireSize(view, "frame", size_, "the path was set up for");
-      const int number = repeated ? frameNumber_ : frameNumber_ + 1;
-      path_.process(view.mat, number, visit);
-      frameNumber_ = number;
-      size_ = size;
-      // Copied under the object's lock, so that they are this visit's; side
-      // by side on the library's threads.
-      const scenelearn::FrameImages& images = path_.images();
-      const cv::Mat* sources[] = {&images.maskAvg, &images.maskAvgClean, &images.maskCodeBook,
-                                  &images.maskCodeBookClean};
-      cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& range) {
-        for (int i = range.start; i < range.end; ++i) {
-          cv::Mat plane(size, CV_8UC1, out + static_cast<std::size_t>(i) * size.area());
-          sources[i]->copyTo(plane);
+    py::array block = newBlock(size);
+    auto* pixels = static_cast<uchar*>(block.mutable_data());
+    // The path will point into the new array: from the swap below it is
+    // kept alive by heldBlock_ (the reference taken here) while the path
+    // points into it, and the array of the visit before becomes the spare
+    // once the interpreter lock is back.
+    PyObject* mine = block.inc_ref().ptr();
+    PyObject* previous = nullptr;
+    try {
+      unlocked(lock_, [&] {
+        const bool repeated = visit == FrameVisit::kRepeated;
+        if (repeated && frameNumber_ < 0) {
+          throw std::runtime_error("visit \"repeated\" needs a frame processed before it");
+        }
+        if (frameNumber_ >= 0) requireSize(view, "frame", size_, "the path was set up for");
+        const int number = repeated ? frameNumber_ : frameNumber_ + 1;
+        previous = heldBlock_;
+        heldBlock_ = mine;
+        mine = nullptr;
+        writeInto(pixels, size, number >= path_.settings().endCapture);
+        path_.process(view.mat, number, visit);
+        frameNumber_ = number;
+        size_ = size;
+        // Masks the visit did not write into the new array are copied there.
+        for (int i = 0; i < 4; ++i) {
+          const cv::Mat plane = planeOf(pixels, size, i);
+          if (maskOf(i).data != plane.data) maskOf(i).copyTo(plane);
         }
       });
-    });
-    py::sequence views = planes;
+    } catch (...) {
+      // Refused before the swap: the new array is let go. After it (the
+      // library failing mid-visit) the array before is kept, leaked rather
+      // than freed under a mask that may still point into it.
+      Py_XDECREF(mine);
+      throw;
+    }
+    keepSpare(previous);
+    py::sequence views = block;
     return masksType()(views[0], views[1], views[2], views[3]);
   }
 
@@ -102,10 +122,64 @@ class FramePath {
   }
 
  private:
+  // The array for a visit's masks: one this object holds when nothing else
+  // holds it any more (the caller has let go of those masks and their
+  // views): the latest visit's, else the spare; else a new one. So a loop
+  // that drops each frame's masks before the next writes them into the
+  // same pixels every time, as the path itself does.
+  py::array newBlock(cv::Size size) {
+    const auto fits = [&](PyObject* block) {
+      if (block == nullptr || Py_REFCNT(block) != 1) return false;
+      const auto array = py::reinterpret_borrow<py::array>(block);
+      return array.shape(1) == size.height && array.shape(2) == size.width;
+    };
+    if (fits(heldBlock_)) return py::reinterpret_borrow<py::array>(heldBlock_);
+    if (fits(spareBlock_)) {
+      PyObject* spare = spareBlock_;
+      spareBlock_ = nullptr;
+      return py::reinterpret_steal<py::array>(spare);
+    }
+    return py::array(py::dtype::of<std::uint8_t>(), std::vector<py::ssize_t>{4, size.height, size.width});
+  }
+
+  // The array of the visit before, which the path no longer points into,
+  // kept as the next visit's spare (unless it is the latest visit's again).
+  void keepSpare(PyObject* block) {
+    if (block == heldBlock_) {
+      Py_XDECREF(block);
+      return;
+    }
+    Py_XDECREF(spareBlock_);
+    spareBlock_ = block;
+  }
+
+  static cv::Mat planeOf(uchar* pixels, cv::Size size, int i) {
+    return cv::Mat(size, CV_8UC1, pixels + static_cast<std::size_t>(i) * size.area());
+  }
+
+  // For a visit that segments (every mask is then written whole), points
+  // the path's masks at the planes of `pixels`, which the visit writes in
+  // place. Other visits write no mask: the path keeps its own, and they are
+  // copied. So a mask the caller has and changes never reaches a later one.
+  void writeInto(uchar* pixels, cv::Size size, bool segments) {
+    if (!segments || !path_.isSetUp()) return;
+    for (int i = 0; i < 4; ++i) maskOf(i) = planeOf(pixels, size, i);
+  }
+
+  cv::Mat& maskOf(int i) {
+    scenelearn::FrameImages& images = path_.images();
+    cv::Mat* masks[] = {&images.maskAvg, &images.maskAvgClean, &images.maskCodeBook, &images.maskCodeBookClean};
+    return *masks[i];
+  }
+
   std::mutex lock_;
   scenelearn::FramePath path_;
   int frameNumber_ = -1;  // of the latest visit; -1 before the first
   cv::Size size_;
+  // The array of the latest visit, whose planes the path's masks point
+  // into (a reference of its own; null before the first visit).
+  PyObject* heldBlock_ = nullptr;
+  PyObject* spareBlock_ = nullptr;  // the array of the visit before that, with a reference of its own
 };
 
 scenelearn::WorkbenchSettings settingsOf(int startCapture, int endCapture, float scaleHigh, float scaleLow,

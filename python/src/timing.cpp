@@ -33,9 +33,7 @@ std::vector<cv::Mat> framesOf(const py::list& frames, std::vector<PictureView>& 
 
 // Seconds of each FramePath::process call from the end frame on, the
 // workbench's defaults otherwise; frames played in order.
-// With `copyMasks`, each call also copies the four masks into a new block,
-// as the module hands them out: what the copy costs by itself.
-std::vector<double> framePathSeconds(const py::list& frames, bool copyMasks) {
+std::vector<double> framePathSeconds(const py::list& frames) {
   std::vector<PictureView> views;
   const std::vector<cv::Mat> mats = framesOf(frames, views);
   return withoutGil([&] {
@@ -45,13 +43,6 @@ std::vector<double> framePathSeconds(const py::list& frames, bool copyMasks) {
     for (int i = 0; i < static_cast<int>(mats.size()); ++i) {
       const Clock::time_point start = Clock::now();
       path.process(mats[i], i);
-      if (copyMasks) {
-        const scenelearn::FrameImages& images = path.images();
-        cv::Mat block(4 * images.maskAvg.rows, images.maskAvg.cols, CV_8UC1);
-        const cv::Mat* sources[] = {&images.maskAvg, &images.maskAvgClean, &images.maskCodeBook,
-                                    &images.maskCodeBookClean};
-        for (int m = 0; m < 4; ++m) sources[m]->copyTo(block.rowRange(m * images.maskAvg.rows, (m + 1) * images.maskAvg.rows));
-      }
       if (i >= settings.endCapture) seconds.push_back(secondsSince(start));
     }
     return seconds;
@@ -84,7 +75,7 @@ std::vector<double> averageForegroundSeconds(const py::list& frames, int learn) 
 
 void bindTiming(py::module_& m) {
   py::module_ timing = m.def_submodule("_timing", "The C++ calls timed in C++, for the overhead benchmark.");
-  timing.def("frame_path_seconds", &framePathSeconds, py::arg("frames"), py::arg("copy_masks") = false);
+  timing.def("frame_path_seconds", &framePathSeconds, py::arg("frames"));
   timing.def("average_foreground_seconds", &averageForegroundSeconds, py::arg("frames"), py::arg("learn"));
 }
 

@@ -83,17 +83,25 @@ def test_cleanup_without_statistics_returns_the_mask_alone(reference):
     assert np.array_equal(out, reference("cleaned")[-1])
 
 
-def test_frame_path_gives_the_workbench_masks(reference, frames):
+@pytest.mark.parametrize("keep", [True, False], ids=["masks kept", "masks dropped"])
+def test_frame_path_gives_the_workbench_masks(reference, frames, keep):
+    """Kept, every visit's masks stay its own; dropped at once (copied
+    first), their storage serves later visits."""
     path = vs.FramePath()
     got = []
+
+    def visit(frame, kind):
+        masks = path.process(frame, visit=kind)
+        assert isinstance(masks, vs.FrameMasks)
+        got.append(masks if keep else np.stack(masks))
+
     for i, frame in enumerate(frames):
-        got.append(path.process(frame, visit="held" if i == 10 else "learnable"))
+        visit(frame, "held" if i == 10 else "learnable")
         if i == 35:
-            got.append(path.process(frame, visit="repeated"))
+            visit(frame, "repeated")
             assert path.frame_number == 35
     expected = reference("frame_path").reshape(len(got), 4, *frames.shape[1:3])
     for masks, want in zip(got, expected):
-        assert isinstance(masks, vs.FrameMasks)
         assert np.array_equal(np.stack(masks), want)
     assert path.frame_number == len(frames) - 1
 
@@ -117,3 +125,19 @@ def test_a_factor_changed_while_segmenting_acts_as_in_the_workbench(frames):
         a, b = changed.process(frame), built.process(frame)
         if i >= 21:
             assert np.array_equal(a.average, b.average)
+
+
+def test_masks_handed_out_stay_as_they_were_and_changing_them_changes_nothing(frames):
+    """Every visit's masks are arrays of their own: later visits leave them
+    as they were, and what a caller writes into them reaches no later mask."""
+    scribbled, plain = vs.FramePath(end_capture=10), vs.FramePath(end_capture=10)
+    handed, kept = [], []
+    for frame in frames[:20]:
+        a, b = scribbled.process(frame), plain.process(frame)
+        assert all(np.array_equal(x, y) for x, y in zip(a, b))
+        handed.append(b)
+        kept.append([m.copy() for m in b])
+        for mask in a:
+            mask[::3] = 77
+    for masks, copies in zip(handed, kept):
+        assert all(np.array_equal(x, y) for x, y in zip(masks, copies))
