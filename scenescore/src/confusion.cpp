@@ -25,21 +25,6 @@ const cv::Mat& invalidTable() {
   return table;
 }
 
-const cv::Mat& motionTable() {
-  static const cv::Mat table = valueTable({kTruthMotion});
-  return table;
-}
-
-const cv::Mat& shadowTable() {
-  static const cv::Mat table = valueTable({kTruthShadow});
-  return table;
-}
-
-const cv::Mat& backgroundTable() {
-  static const cv::Mat table = valueTable({kTruthStatic, kTruthShadow});
-  return table;
-}
-
 }  // namespace
 
 Confusion& Confusion::operator+=(const Confusion& other) {
@@ -89,17 +74,38 @@ bool truthValuesValid(const cv::Mat& truth, int& badValue, cv::Point& where) {
 }
 
 void TruthLabels::assign(const cv::Mat& truth, const cv::Mat& roi) {
-  cv::LUT(truth, motionTable(), motion_);
-  cv::LUT(truth, backgroundTable(), background_);
-  cv::LUT(truth, shadowTable(), shadow_);
-  if (!roi.empty()) {
-    cv::bitwise_and(motion_, roi, motion_);
-    cv::bitwise_and(background_, roi, background_);
-    cv::bitwise_and(shadow_, roi, shadow_);
+  // One pass over the truth (and the region) for the three labels and
+  // their counts; each label is 0 or 255, so a row's sum divided by 255
+  // counts it.
+  motion_.create(truth.size(), CV_8UC1);
+  background_.create(truth.size(), CV_8UC1);
+  shadow_.create(truth.size(), CV_8UC1);
+  std::int64_t motion = 0, background = 0, shadow = 0;
+  for (int y = 0; y < truth.rows; ++y) {
+    const uchar* t = truth.ptr<uchar>(y);
+    const uchar* r = roi.empty() ? nullptr : roi.ptr<uchar>(y);
+    uchar* m = motion_.ptr<uchar>(y);
+    uchar* b = background_.ptr<uchar>(y);
+    uchar* s = shadow_.ptr<uchar>(y);
+    std::uint32_t mSum = 0, bSum = 0, sSum = 0;
+    for (int x = 0; x < truth.cols; ++x) {
+      const uchar keep = (!r || r[x] != 0) ? 0xFF : 0;
+      const uchar isShadow = t[x] == kTruthShadow ? 0xFF : 0;
+      const uchar isStatic = t[x] == kTruthStatic ? 0xFF : 0;
+      m[x] = static_cast<uchar>((t[x] == kTruthMotion ? 0xFF : 0) & keep);
+      b[x] = static_cast<uchar>((isShadow | isStatic) & keep);
+      s[x] = static_cast<uchar>(isShadow & keep);
+      mSum += m[x];
+      bSum += b[x];
+      sSum += s[x];
+    }
+    motion += mSum / 255;
+    background += bSum / 255;
+    shadow += sSum / 255;
   }
-  motionCount_ = cv::countNonZero(motion_);
-  backgroundCount_ = cv::countNonZero(background_);
-  shadowCount_ = cv::countNonZero(shadow_);
+  motionCount_ = static_cast<int>(motion);
+  backgroundCount_ = static_cast<int>(background);
+  shadowCount_ = static_cast<int>(shadow);
 }
 
 void TruthLabels::score(const cv::Mat& mask, Confusion& counts) const {

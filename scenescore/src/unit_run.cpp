@@ -113,7 +113,7 @@ void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const sce
   WorkUnits work = buildWorkUnits(options, given, err);
   for (const std::string& s : work.skipped) results.skipped.push_back({-1, s});
   for (VideoTask& task : work.tasks) {
-    const Sequence sequence(task.entry.path);
+    const Sequence& sequence = *task.sequence;
     task.byUnits = true;
     task.plan = planOf(options, results.run, task.options.results,
                        (fs::path(task.entry.category) / task.entry.name).string());

@@ -101,13 +101,23 @@ struct Tally {
 constexpr int kMostHeldFrames = 32;
 constexpr double kHeldBytes = 64.0 * 1024 * 1024;
 
-// The workbench's four masks, those chosen scored, learned once and, for
-// swept workbench numbers, segmented again per combination in batches.
+bool actsOnAverage(const std::string& axis) { return axis == "factor" || axis == "HighAvg" || axis == "LowAvg"; }
+bool actsOnCodebooks(const std::string& axis) { return axis == "factor" || axis.find("CB_") != std::string::npos; }
+
+// The workbench's four masks, those chosen scored, learned once. A mask
+// whose model a swept workbench number acts on is segmented again per
+// combination of those numbers, in batches of held frames; the other
+// model's masks are scored as the frame path gives them, once, and hold for
+// every combination.
 class WorkbenchPart {
  public:
   WorkbenchPart(const scenelearn::WorkbenchSettings& settings, const VideoPlan& plan, cv::Size frameSize)
       : base_(settings), models_(settings), axes_(plan.sweeps, isWorkbenchAxis),
         needed_(axes_.needed(plan.settings, settingsOf(plan))), perFrame_(plan.perFrame) {
+    for (const SweepAxis& a : plan.sweeps) {
+      averageSwept_ = averageSwept_ || actsOnAverage(a.name);
+      codebooksSwept_ = codebooksSwept_ || actsOnCodebooks(a.name);
+    }
     for (int m = 0; m < kSweptCount; ++m) {
       masks_.push_back(std::find(plan.models.begin(), plan.models.end(), modelFolderName(m)) != plan.models.end());
       tallies_.emplace_back(axes_.combinations());
@@ -133,38 +143,55 @@ class WorkbenchPart {
   void feed(const cv::Mat& frame, int number) { models_.feed(frame, number - 1); }
 
   void score(const cv::Mat& frame, const cv::Mat& truth, const cv::Mat& roi, const TruthLabels& labels, int number) {
-    if (axes_.empty() || !models_.segmenting()) {
-      // Without swept workbench numbers, or before the end frame, the
-      // masks do not depend on any setting.
-      for (int c = 0; c < combinations(); ++c) scoreMasks(c, labels, number);
-      return;
+    bool holdFrame = false;
+    for (int m = 0; m < kSweptCount; ++m) {
+      if (!chosen(m)) continue;
+      if (!swept(m)) {
+        add(m, 0, labels, number);
+      } else if (!models_.segmenting()) {
+        // Before the end frame the masks do not depend on any number.
+        for (int c = 0; c < combinations(); ++c) add(m, c, labels, number);
+      } else {
+        holdFrame = true;
+      }
     }
+    if (!holdFrame) return;
     held_.push_back({frame, TruthLabels(), number});
     held_.back().labels.assign(truth, roi);
     if (static_cast<int>(held_.size()) >= limit_) flush();
   }
 
   void flush() {
+    const bool average = averageSwept_ && (chosen(0) || chosen(1));
+    const bool codebooks = codebooksSwept_ && (chosen(2) || chosen(3));
     for (int c = 0; c < combinations() && !held_.empty(); ++c) {
       if (!needed_[static_cast<std::size_t>(c)]) continue;
-      scenelearn::WorkbenchSettings numbers = base_;
-      for (const auto& [name, value] : axes_.values(c)) {
-        if (name == "factor") {
-          numbers.scaleHigh = static_cast<float>(value);
-          const int side = static_cast<int>(value);
-          numbers.highSide = {side, side, side};
-          numbers.lowSide = {side, side, side};
-        } else {
-          setWorkbenchNumber(numbers, name, value);
-        }
-      }
-      models_.setSegmentationNumbers(numbers);
+      models_.setSegmentationNumbers(numbersOf(c));
       for (const Held& held : held_) {
-        models_.segmentAgain(held.frame);
-        scoreMasks(c, held.labels, held.number);
+        models_.segmentAgain(held.frame, average, codebooks);
+        for (int m = 0; m < kSweptCount; ++m) {
+          if (chosen(m) && swept(m)) add(m, c, held.labels, held.number);
+        }
       }
     }
     held_.clear();
+    // The frames still to come are segmented with the given numbers, the
+    // ones an unswept model's masks are scored with.
+    models_.setSegmentationNumbers(base_);
+  }
+
+  // After the last frame: the batch scored, and the masks no number acts on
+  // given to every combination.
+  void finish() {
+    flush();
+    for (int m = 0; m < kSweptCount; ++m) {
+      if (!chosen(m) || swept(m)) continue;
+      Tally& t = tallies_[static_cast<std::size_t>(m)];
+      for (int c = 1; c < combinations(); ++c) {
+        t.counts[static_cast<std::size_t>(c)] = t.counts[0];
+        t.frames[static_cast<std::size_t>(c)] = t.frames[0];
+      }
+    }
   }
 
  private:
@@ -174,10 +201,25 @@ class WorkbenchPart {
     int number;
   };
 
-  void scoreMasks(int combination, const TruthLabels& labels, int number) {
-    for (int m = 0; m < kSweptCount; ++m) {
-      if (chosen(m)) tallies_[static_cast<std::size_t>(m)].add(combination, labels, mask(m), number, perFrame_);
+  bool swept(int mask) const { return mask < 2 ? averageSwept_ : codebooksSwept_; }
+
+  scenelearn::WorkbenchSettings numbersOf(int combination) const {
+    scenelearn::WorkbenchSettings numbers = base_;
+    for (const auto& [name, value] : axes_.values(combination)) {
+      if (name == "factor") {
+        numbers.scaleHigh = static_cast<float>(value);
+        const int side = static_cast<int>(value);
+        numbers.highSide = {side, side, side};
+        numbers.lowSide = {side, side, side};
+      } else {
+        setWorkbenchNumber(numbers, name, value);
+      }
     }
+    return numbers;
+  }
+
+  void add(int mask, int combination, const TruthLabels& labels, int number) {
+    tallies_[static_cast<std::size_t>(mask)].add(combination, labels, this->mask(mask), number, perFrame_);
   }
 
   scenelearn::WorkbenchSettings base_;
@@ -185,6 +227,8 @@ class WorkbenchPart {
   AxisSubset axes_;
   std::vector<bool> needed_;
   bool perFrame_;
+  bool averageSwept_ = false;
+  bool codebooksSwept_ = false;
   std::vector<bool> masks_;
   std::vector<Tally> tallies_;
   std::vector<Held> held_;
@@ -376,7 +420,7 @@ VideoUnits scoreUnits(const Sequence& sequence, const scenelearn::WorkbenchSetti
     }
     if (progress) progress(number * passes);
   }
-  if (parts.workbench) parts.workbench->flush();
+  if (parts.workbench) parts.workbench->finish();
   VideoUnits out;
   out.units = unitsOf(parts, plan, last, counted);
   out.framesPlayed = last;
