@@ -62,9 +62,12 @@ class FramePath {
         }
         if (frameNumber_ >= 0) requireSize(view, "frame", size_, "the path was set up for");
         const int number = repeated ? frameNumber_ : frameNumber_ + 1;
-        previous = heldBlock_;
-        heldBlock_ = mine;
-        mine = nullptr;
+        {
+          const std::lock_guard<std::mutex> blocks(blocksLock_);
+          previous = heldBlock_;
+          heldBlock_ = mine;
+          mine = nullptr;
+        }
         writeInto(pixels, size, number >= path_.settings().endCapture);
         path_.process(view.mat, number, visit);
         frameNumber_ = number;
@@ -128,6 +131,7 @@ class FramePath {
   // that drops each frame's masks before the next writes them into the
   // same pixels every time, as the path itself does.
   py::array newBlock(cv::Size size) {
+    const std::lock_guard<std::mutex> blocks(blocksLock_);
     const auto fits = [&](PyObject* block) {
       if (block == nullptr || Py_REFCNT(block) != 1) return false;
       const auto array = py::reinterpret_borrow<py::array>(block);
@@ -145,6 +149,7 @@ class FramePath {
   // The array of the visit before, which the path no longer points into,
   // kept as the next visit's spare (unless it is the latest visit's again).
   void keepSpare(PyObject* block) {
+    const std::lock_guard<std::mutex> blocks(blocksLock_);
     if (block == heldBlock_) {
       Py_XDECREF(block);
       return;
@@ -180,6 +185,9 @@ class FramePath {
   // into (a reference of its own; null before the first visit).
   PyObject* heldBlock_ = nullptr;
   PyObject* spareBlock_ = nullptr;  // the array of the visit before that, with a reference of its own
+  // Guards the two pointers, which a thread starting a visit reads while
+  // another runs one; held only for the moment of a look or a swap.
+  std::mutex blocksLock_;
 };
 
 scenelearn::WorkbenchSettings settingsOf(int startCapture, int endCapture, float scaleHigh, float scaleLow,

@@ -62,3 +62,29 @@ def test_one_model_called_from_several_threads_serves_one_call_at_a_time(frames)
         t.join()
     for out in results:
         assert all(np.array_equal(x, y) for x, y in zip(out, expected))
+
+
+def test_one_frame_path_fed_from_several_threads_gives_every_visit_its_masks(frames):
+    """Visits from several threads are served one at a time, in some order:
+    each thread's masks are those of some visit, never torn or reused
+    under it."""
+    path, lock, seen = vs.FramePath(end_capture=20), threading.Lock(), []
+    for frame in frames[:25]:
+        path.process(frame)
+
+    def feed():
+        for _ in range(10):
+            masks = path.process(frames[25])
+            with lock:
+                seen.append(np.stack(masks))
+
+    threads = [threading.Thread(target=feed) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    alone = vs.FramePath(end_capture=20)
+    for frame in frames[:25]:
+        alone.process(frame)
+    want = np.stack(alone.process(frames[25]))
+    assert len(seen) == 40 and all(np.array_equal(s, want) for s in seen)
