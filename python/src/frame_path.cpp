@@ -226,7 +226,8 @@ learning is finished and the average model's bounds are set from the
 factors; from it on both models segment and each raw mask is cleaned.
 process() returns FrameMasks(average, average_cleaned, codebook,
 codebook_cleaned), uint8 (H, W) each, exactly what the workbench shows: the
-raw masks are 255 and the cleaned ones 0 until the end frame.)")
+raw masks are 255 and the cleaned ones 0 until the end frame. They are the
+planes of one (4, H, W) array of their own, which later visits leave alone.)")
       .def(py::init([](int startCapture, int endCapture, float scaleHigh, float scaleLow,
                        const ChannelValues& highSide, const ChannelValues& lowSide, const ChannelValues& learnBounds) {
              return new FramePath(
