@@ -1,6 +1,7 @@
 # What `cmake --install` puts into the prefix: the programs into bin/, a
-# manual page for each into share/man/man1/, and VisageFind's desktop entry
-# and icons. Nothing else: no tests, no benchmarks and no copy of the face
+# manual page for each into share/man/man1/, VisageFind's desktop entry
+# and icons, and the Python module where Debian's python3 finds it
+# (lib/python3/dist-packages/). Nothing else: no tests, no benchmarks and no copy of the face
 # cascade (the package depends on opencv-data, in whose folder VisageFind
 # looks for the cascade when the folder it starts in has none).
 #
@@ -13,6 +14,9 @@ include(SuiteManPages)
 # The programs, as suite_add_program (SuiteTargets.cmake) made them.
 get_property(SUITE_PROGRAMS GLOBAL PROPERTY SUITE_PROGRAMS)
 install(TARGETS ${SUITE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(SUITE_PYTHON)
+  install(TARGETS visionsuite LIBRARY DESTINATION ${SUITE_PYTHON_INSTALL_DIR})
+endif()
 
 # One page per program, from docs/<program in lower case>.md.
 foreach(program IN LISTS SUITE_PROGRAMS)

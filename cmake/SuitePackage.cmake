@@ -40,6 +40,14 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # and Qt's translations, without which its file dialog and message boxes
 # speak English.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "opencv-data, fonts-nanum, qttranslations5-l10n")
+# The Python module: built for one minor version of Debian's python3, and
+# it hands out numpy arrays.
+if(SUITE_PYTHON)
+  math(EXPR suite_python_next_minor "${Python_VERSION_MINOR} + 1")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+         ", python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}),"
+         " python3 (<< ${Python_VERSION_MAJOR}.${suite_python_next_minor}), python3-numpy")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "classic computer-vision methods to watch and tune live")
 # The extended description; CPack puts the summary line above it.
@@ -51,6 +59,8 @@ templates, huepatch finds a picture's colours by histogram back
 projection, overlaymix blends a region of two pictures, and the dialog
 program VisageFind circles frontal faces. makeclip writes synthetic demo
 clips, and scenescore scores the background models against hand-labelled
-ground truth.")
+ground truth. The Python module visionsuite gives the models, the tracker,
+the back projection, the blend, the face finder and the scorer on numpy
+arrays.")
 
 include(CPack)

@@ -2,8 +2,8 @@
 # Checks a built vision-suite package the way a user meets it: lintian
 # finds no error, and, unpacked into a temporary folder, every program
 # starts (given bad arguments it prints its usage or ends with its usual
-# status), the package depends on what VisageFind needs beyond its
-# libraries, VisageFind's desktop entry is valid and, started as the entry
+# status), Debian's python3 imports the Python module from it, the package
+# depends on what VisageFind and the module need beyond their libraries, VisageFind's desktop entry is valid and, started as the entry
 # says or from another folder, finds its cascade and shows the dialog, and
 # every manual page renders without a warning. A missing library, a file in the wrong place
 # or a broken page shows here.
@@ -77,6 +77,28 @@ for package in opencv-data fonts-nanum qttranslations5-l10n; do
     fail "the package does not depend on $package; Depends: $depends"
   fi
 done
+
+# ---- the Python module: Debian's python3 imports it from where the
+# package puts it, with the libraries and numpy of the system
+for package in python3 python3-numpy; do
+  if grep -qE "(^|, )$package( |,|$)" <<<"$depends"; then
+    pass "the package depends on $package"
+  else
+    fail "the package does not depend on $package; Depends: $depends"
+  fi
+done
+modules=("$tmp"/root/usr/lib/python3/dist-packages/visionsuite*.so)
+if [ ! -f "${modules[0]}" ]; then
+  fail "no visionsuite module in usr/lib/python3/dist-packages"
+elif output=$(cd "$tmp" && PYTHONPATH="$tmp/root/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
+import numpy, visionsuite
+mask = visionsuite.clean_mask(numpy.zeros((8, 8), numpy.uint8))
+assert visionsuite.__file__.startswith("'"$tmp"'"), visionsuite.__file__
+print(mask.shape)' 2>&1); then
+  pass "python3 imports visionsuite from the package ($output)"
+else
+  fail "python3 -c \"import visionsuite\" with the package's module:"$'\n'"$output"
+fi
 
 # ---- the desktop entry
 desktop=$share/applications/visagefind.desktop

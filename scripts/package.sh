@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package vision-suite_VERSION_ARCH.deb: a Release build
-# of the programs alone (no tests, no benchmarks) in build-package/, with
+# of the programs and the Python module alone (no tests, no benchmarks) in build-package/, with
 # Debian's hardening flags, stripped by CPack. The package is left in the
 # folder given (default: the top of the checkout), and its path is the last
 # line printed; the build's own output goes to stderr.
@@ -19,8 +19,10 @@ cd "$root"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
-# The configuration itself is the preset "package" (CMakePresets.json).
-cmake --preset package "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" >/dev/null
+# The configuration itself is the preset "package" (CMakePresets.json); the
+# package installs into /usr, the Python module among Debian's own.
+cmake --preset package -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
+  "-DCMAKE_MODULE_LINKER_FLAGS=$ldflags" >/dev/null
 cmake --build --preset package -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >&2
 
 rm -f "$build"/vision-suite_*.deb

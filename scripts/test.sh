@@ -2,6 +2,8 @@
 # Installs what is missing, builds the suite with its tests and runs them all.
 #   scripts/test.sh              normal build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
+#                                (without the Python module and its tests: a sanitized module does not
+#                                load into a plain python3)
 # Tests of real windows run one at a time under a private Xvfb server;
 # everything else runs in parallel. The normal pass then builds and checks
 # the Debian package (scripts/package.sh, scripts/check-package.sh).

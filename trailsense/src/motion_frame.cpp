@@ -66,8 +66,9 @@ cv::Rect movedArea(const cv::Mat& history) {
 
 // What the drawing loop needs of one region.
 struct RegionMeasure {
-  double angle = 0;  // degrees, counter-clockwise
-  double count = 0;  // moving pixels in the region
+  double orientation = 0;  // the library's degrees, image coordinates
+  double angle = 0;        // degrees, counter-clockwise
+  double count = 0;        // moving pixels in the region
 };
 
 // The global orientation of `rect` and its count of moving pixels. The
@@ -81,22 +82,27 @@ RegionMeasure measureRegion(const cv::Rect& rect, const cv::Mat& silhouette, con
   cv::Rect valid = cv::boundingRect(gradientMask(rect));
   valid = valid.empty() ? cv::Rect(rect.x, rect.y, 1, 1) : valid + rect.tl();
   RegionMeasure m;
-  m.angle = cv::motempl::calcGlobalOrientation(orientation(valid), gradientMask(valid), history(valid), timeStamp,
-                                               kHistoryDuration);
+  m.orientation = cv::motempl::calcGlobalOrientation(orientation(valid), gradientMask(valid), history(valid),
+                                                     timeStamp, kHistoryDuration);
   // Turned into the counter-clockwise convention the line end formula below
   // expects; together with its minus sign the line points along the motion
   // in image coordinates.
-  m.angle = 360.0 - m.angle;
+  m.angle = 360.0 - m.orientation;
   // Silhouette pixels are 0 or 1, so their count is the region's L1 norm;
   // countNonZero gives the same number an order of magnitude faster.
   m.count = cv::countNonZero(silhouette(rect));
   return m;
 }
 
+// Whether enough of `rect` moved for its marks to be drawn.
+bool regionDrawn(const cv::Rect& rect, const RegionMeasure& m) {
+  return m.count >= static_cast<double>(rect.width * rect.height) * kSilhouetteFraction;
+}
+
 // One pass of the drawing loop over `rect`.
 void drawRegion(const cv::Rect& rect, const RegionMeasure& m, const cv::Scalar& colour, double magnitude,
                 cv::Mat& display) {
-  if (m.count < static_cast<double>(rect.width * rect.height) * kSilhouetteFraction) return;
+  if (!regionDrawn(rect, m)) return;
 
   const cv::Point center(rect.x + rect.width / 2, rect.y + rect.height / 2);
   cv::circle(display, center, cvRound(magnitude * kRadiusFactor), colour, kStrokeThickness, cv::LINE_AA, 0);
@@ -195,8 +201,11 @@ void MotionTracker::processMotionFrame(const cv::Mat& frame, cv::Mat& display, i
       regions[i].measure = measureRegion(regions[i].rect, silhouette, gradientMask_, orientationImage_, historyImage_, timeStamp);
     }
   });
+  regions_.clear();
   for (const Region& region : regions) {
     drawRegion(region.rect, region.measure, *region.colour, region.magnitude, display);
+    regions_.push_back({region.rect, region.measure.orientation, static_cast<int>(region.measure.count),
+                        regionDrawn(region.rect, region.measure)});
   }
 }
 

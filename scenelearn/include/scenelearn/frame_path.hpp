@@ -95,6 +95,12 @@ class FramePath {
   // The settings as they are now (the factors and sides after any change).
   const WorkbenchSettings& settings() const { return settings_; }
   const FrameImages& images() const { return images_; }
+  // For a caller that has the masks written straight into pixels of its
+  // own: between visits it may point any mask at an 8-bit, 1-channel image
+  // of the frame's size (sharing the caller's pixels), which the visits
+  // that segment then write in place. A visit before the end frame writes
+  // no mask, and set-up makes its masks afresh.
+  FrameImages& images() { return images_; }
   bool isSetUp() const { return setUp_; }
 
  private:

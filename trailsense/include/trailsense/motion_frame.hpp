@@ -43,6 +43,18 @@ constexpr int kStrokeThickness = 3;
 // resolution or better). The time stamp processMotionFrame uses by default.
 double secondsSinceStart();
 
+// One region a call measured: the whole image first, then each motion
+// component large enough to be analysed, in the segmentation's order.
+struct MotionRegion {
+  cv::Rect rect;
+  // The library's global orientation of the region's recent motion, degrees
+  // 0 .. 360 in image coordinates (0 points right, 90 down): the way its
+  // line is drawn.
+  double direction = 0;
+  int movingPixels = 0;  // pixels of the region that moved in this call
+  bool drawn = false;    // enough of the rectangle moved for its marks
+};
+
 class MotionTracker {
  public:
   // Processes one frame and overwrites `display` completely: the motion
@@ -69,6 +81,8 @@ class MotionTracker {
   const cv::Mat& motionHistory() const { return historyImage_; }
   const cv::Mat& gradientMask() const { return gradientMask_; }
   const cv::Mat& gradientOrientation() const { return orientationImage_; }
+  // The regions of the latest call (empty before the first).
+  const std::vector<MotionRegion>& regions() const { return regions_; }
 
  private:
   void allocateFor(cv::Size size);
@@ -84,6 +98,7 @@ class MotionTracker {
   cv::Mat segmentMask_;                              // 32-bit float component labels of the moved area, not read
   cv::Mat zeroPlane_;                                // 8-bit, all 0: green and red of the display
   std::vector<cv::Rect> components_;                 // bounding rectangles of this call's segmentation
+  std::vector<MotionRegion> regions_;                // what this call measured, for callers
 };
 
 }  // namespace trailsense

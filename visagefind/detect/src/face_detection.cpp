@@ -33,17 +33,28 @@ std::vector<cv::Rect> CascadeFaceFinder::find(const cv::Mat& grey, double scaleS
   return faces;
 }
 
+std::vector<FaceCircle> findFaces(const cv::Mat& picture, FaceFinder& finder) {
+  const cv::Mat reduced = reducedEqualisedGrey(picture);
+  const std::vector<cv::Rect> faces =
+      finder.find(reduced, kScaleStep, kMinNeighbours, kDetectorFlags, kMinimumWindow, cv::Size());
+  std::vector<FaceCircle> circles;
+  circles.reserve(faces.size());
+  for (const cv::Rect& face : faces) circles.push_back(circleForFace(face));
+  return circles;
+}
+
+std::vector<FaceCircle> findFaces(const cv::Mat& picture, cv::CascadeClassifier& cascade) {
+  CascadeFaceFinder finder(cascade);
+  return findFaces(picture, finder);
+}
+
 void DetectAndMarkFaces(cv::Mat& picture, cv::CascadeClassifier& cascade) {
   CascadeFaceFinder finder(cascade);
   DetectAndMarkFaces(picture, finder);
 }
 
 void DetectAndMarkFaces(cv::Mat& picture, FaceFinder& finder) {
-  const cv::Mat reduced = reducedEqualisedGrey(picture);
-  const std::vector<cv::Rect> faces =
-      finder.find(reduced, kScaleStep, kMinNeighbours, kDetectorFlags, kMinimumWindow, cv::Size());
-  for (const cv::Rect& face : faces) {
-    const FaceCircle circle = circleForFace(face);
+  for (const FaceCircle& circle : findFaces(picture, finder)) {
     cv::circle(picture, circle.centre, circle.radius, kCircleColour, kCircleThickness, kCircleLineType, kCircleShift);
   }
 }

@@ -105,11 +105,16 @@ class CascadeFaceFinder final : public FaceFinder {
   cv::CascadeClassifier& cascade_;
 };
 
-// Finds frontal faces on `picture` (8-bit, 3 channels, BGR; not empty) and
-// draws a blue circle, 3 pixels thick, round each one, in the detector's
-// order. Nothing else in the picture changes. Keeps no state between calls.
-// The finder gets the reduced, equalised copy and the detector settings
-// above, with no upper window limit.
+// The circles of the frontal faces on `picture` (8-bit, 3 channels, BGR; not
+// empty), in the detector's order. Keeps no state between calls. The finder
+// gets the reduced, equalised copy and the detector settings above, with no
+// upper window limit.
+std::vector<FaceCircle> findFaces(const cv::Mat& picture, FaceFinder& finder);
+// findFaces with a CascadeFaceFinder over `cascade`.
+std::vector<FaceCircle> findFaces(const cv::Mat& picture, cv::CascadeClassifier& cascade);
+
+// Draws a blue circle, 3 pixels thick, round each face findFaces finds, in
+// its order. Nothing else in the picture changes.
 void DetectAndMarkFaces(cv::Mat& picture, FaceFinder& finder);
 // DetectAndMarkFaces with a CascadeFaceFinder over `cascade`.
 void DetectAndMarkFaces(cv::Mat& picture, cv::CascadeClassifier& cascade);
