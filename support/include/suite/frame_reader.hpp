@@ -9,6 +9,12 @@
 // has: the first frame read after a hold is one the camera delivered after
 // it. While the loop holds, nothing new is read.
 //
+// A file whose frames decode apart (MJPEG: VideoSource::decodeApart) is
+// decoded several frames at a time, on decoder threads of the reader's
+// own, to the same pixels and in the same order, none left out: a 4K MJPEG
+// frame takes about as long to decode on one thread as a frame at 30 fps
+// lasts.
+//
 // Quitting need not wait on the source: a source may stall mid-frame (a
 // pipe whose writer stops, a file on a hung share) and its read then blocks
 // for ever. stop() returns at once all the same, and so does a read()
@@ -23,6 +29,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace suite {
 
@@ -63,9 +70,12 @@ class FrameReader {
   void stop();
 
  private:
-  struct State;  // everything the reader's thread touches, shared with it
+  struct State;  // everything the reader's threads touch, shared with them
+
+  void start();
 
   std::shared_ptr<State> state_;
+  std::vector<std::thread> decoders_;  // decoding apart, when the source can
   std::thread thread_;
 };
 
