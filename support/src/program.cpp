@@ -1,5 +1,6 @@
 #include "suite/program.hpp"
 
+#include "suite/library_threads.hpp"
 #include "suite/screen.hpp"
 
 #include <cstdio>
@@ -14,6 +15,7 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
 
 int runGuarded(const std::function<int()>& driver) {
   try {
+    useQuietLibraryThreads();
     return driver();
   } catch (const std::exception& e) {
     std::fflush(stdout);

@@ -17,7 +17,8 @@ std::vector<std::string> argumentsOf(int argc, char** argv);
 
 // Runs a program's driver and turns an escaping exception (a failed library
 // argument check, memory exhaustion) into a message on standard error and
-// exit status 1 instead of an abort.
+// exit status 1 instead of an abort. Before the driver runs, the library's
+// parallel loops are put on the quiet thread pool (useQuietLibraryThreads).
 int runGuarded(const std::function<int()>& driver);
 
 // What a windowed program does when no window can be opened: it names
