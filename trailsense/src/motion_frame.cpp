@@ -12,6 +12,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -79,15 +81,53 @@ struct RegionMeasure {
   double count = 0;  // moving pixels in the region
 };
 
+// The first and one past the last column of `row` (of `width` bytes) that
+// are not 0; first == end when there is none.
+void nonZeroSpan(const uchar* row, int width, int& first, int& end) {
+  first = 0;
+  while (first + 8 <= width) {
+    std::uint64_t eight;
+    std::memcpy(&eight, row + first, 8);
+    if (eight != 0) break;
+    first += 8;
+  }
+  while (first < width && row[first] == 0) ++first;
+  end = width;
+  while (end > first && row[end - 1] == 0) --end;
+}
+
+// The smallest rectangle holding every non-zero pixel of `mask` inside
+// `rect` (empty when there is none). The library's cv::boundingRect is not
+// used: on a region of a larger mask it can miss a pixel (a mask whose
+// non-zero pixels were columns 0 and 1 of a region's last row gave a
+// rectangle one pixel wide).
+cv::Rect nonZeroArea(const cv::Mat& mask, const cv::Rect& rect) {
+  int left = rect.width, right = 0, top = -1, bottom = -1;
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    int first = 0, end = 0;
+    nonZeroSpan(mask.ptr<uchar>(y) + rect.x, rect.width, first, end);
+    if (first == end) continue;
+    left = std::min(left, first);
+    right = std::max(right, end);
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0) return {};
+  return {rect.x + left, top, right - left, bottom - top + 1};
+}
+
 // The global orientation of `rect` and its count of moving pixels. The
-// orientation is the library's on the whole region: on the smallest
-// rectangle holding the region's valid gradient pixels it is not always the
-// same (a 9 x 114 component gave 315 degrees there against 270 on the
-// region), so the region is not narrowed.
+// orientation depends only on the pixels with a valid gradient (it weighs
+// their angles by their history, in row order, and takes its time stamp from
+// their largest history value), so it is computed on the smallest rectangle
+// holding them: the same pixels in the same order, hence the same value. A
+// region with none is given one of its pixels, which has none either.
 RegionMeasure measureRegion(const cv::Rect& rect, const cv::Mat& silhouette, const cv::Mat& gradientMask,
                             const cv::Mat& orientation, const cv::Mat& history, double timeStamp) {
+  cv::Rect valid = nonZeroArea(gradientMask, rect);
+  if (valid.empty()) valid = cv::Rect(rect.x, rect.y, 1, 1);
   RegionMeasure m;
-  m.angle = cv::motempl::calcGlobalOrientation(orientation(rect), gradientMask(rect), history(rect), timeStamp,
+  m.angle = cv::motempl::calcGlobalOrientation(orientation(valid), gradientMask(valid), history(valid), timeStamp,
                                                kHistoryDuration);
   // Turned into the counter-clockwise convention the line end formula below
   // expects; together with its minus sign the line points along the motion
