@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libopencv-dev libopencv-contrib-dev opencv-data
+  libavcodec-dev libavutil-dev libswscale-dev
   qtbase5-dev
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool openbox wmctrl x11-utils imagemagick libxcb1-dev

@@ -7,12 +7,16 @@
 // narrows the segmentation and orientation to the area that moved, the bare
 // calls do not). Also the motion gradient alone on one thread against the
 // library's cv::motempl::calcMotionGradient on the same histories (goal: at
-// most 0.6 of its time).
+// most 0.6 of its time). And the routine at 1920 x 1080 on 4 threads
+// against the key wait it must fit under (goal: below 10 ms, so that the
+// tracker's worker is done before the loop's wait is). The library's loops
+// run on the programs' own quiet pool, as in the programs.
 
 #include "clipgen/clipgen.hpp"
 #include "ratio_reporter.hpp"
 #include "trailsense/motion_frame.hpp"
 #include "trailsense/motion_gradient.hpp"
+#include "suite/library_threads.hpp"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -159,7 +163,7 @@ void BM_MotionGradient(benchmark::State& state) {
 constexpr int kRepetitions = 9;
 void sizesAndThreads(benchmark::internal::Benchmark* b) {
   for (const auto& [w, h] : {std::pair(640, 480), std::pair(1920, 1080)}) {
-    for (int threads : {1, 0}) b->Args({w, h, threads});
+    for (int threads : {1, 4, 0}) b->Args({w, h, threads});
   }
   b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
 }
@@ -175,6 +179,7 @@ BENCHMARK(BM_MotionGradient)->Apply(sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
+  suite::useQuietLibraryThreads();
   frames(640, 480);  // made before timing
   frames(1920, 1080);
   histories(640, 480);
@@ -188,7 +193,7 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchsupport::RatioReporter reporter;
   if (!benchsupport::runBenchmarks(&count, args.data(), reporter)) return 1;
-  for (const char* args : {"640/480/1", "640/480/0", "1920/1080/1", "1920/1080/0"}) {
+  for (const char* args : {"640/480/1", "640/480/4", "640/480/0", "1920/1080/1", "1920/1080/4", "1920/1080/0"}) {
     const std::string routine = std::string("BM_ProcessMotionFrame/") + args;
     const std::string bare = std::string("BM_BareLibraryCalls/") + args;
     std::printf("%s (width/height/threads, 0 = all): processMotionFrame %.3f ms, bare library calls %.3f ms (medians)\n",
@@ -196,6 +201,9 @@ int main(int argc, char** argv) {
     const std::string label = std::string("processMotionFrame / bare library calls, ") + args;
     reporter.printRatio(label.c_str(), routine, bare, 1.2);
   }
+  const double fourThreads = reporter.seconds("BM_ProcessMotionFrame/1920/1080/4") * 1e3;
+  std::printf("processMotionFrame at 1920 x 1080 on 4 threads: %.3f ms against the 10 ms key wait (goal: below): %s\n",
+              fourThreads, fourThreads < 10.0 ? "met" : "NOT MET");
   for (const char* args : {"640/480", "1920/1080"}) {
     const std::string ours = std::string("BM_MotionGradient/") + args;
     const std::string library = std::string("BM_LibraryGradient/") + args;

@@ -1,5 +1,6 @@
 #include "suite/program.hpp"
 
+#include "suite/library_threads.hpp"
 #include "suite/output_file.hpp"
 #include "suite/screen.hpp"
 
@@ -11,6 +12,8 @@ namespace suite {
 
 int runGuarded(const std::function<int()>& driver, const NoDisplayExit& noDisplay) {
   quietToolkitNotes();
+  // The library's parallel loops on the quiet thread pool (library_threads.hpp).
+  useQuietLibraryThreads();
   const int status = runGuarded([&] {
     try {
       return driver();

@@ -1,5 +1,6 @@
 #include "suite/video_source.hpp"
 
+#include "mjpeg_decoder.hpp"
 #include "suite/picture_file.hpp"
 #include "suite/quiet_library_log.hpp"
 
@@ -28,6 +29,7 @@ CaptureSource::CaptureSource(cv::VideoCapture capture) : capture_(std::move(capt
 // program's own.
 bool CaptureSource::grab() {
   const QuietLibraryLog quiet;
+  grabbed_ = true;
   return capture_.grab();
 }
 
@@ -35,6 +37,27 @@ bool CaptureSource::retrieve(cv::Mat& frame) {
   const QuietLibraryLog quiet;
   if (!capture_.retrieve(frame_) || frame_.empty()) return false;
   frame = frame_;
+  return true;
+}
+
+// The capture's raw mode hands out each compressed frame as it is stored.
+// Only MJPEG (every frame a JPEG picture of its own) read by FFmpeg decodes
+// apart: FFmpeg is the backend whose decoder and conversion the decoders
+// repeat. The check runs once per source, before the first grab.
+FrameDecoderMaker CaptureSource::decodeApart() {
+  if (grabbed_ || capture_.getBackendName() != "FFMPEG") return {};
+  const QuietLibraryLog quiet;
+  if (static_cast<int>(capture_.get(cv::CAP_PROP_FOURCC)) != cv::VideoWriter::fourcc('M', 'J', 'P', 'G')) return {};
+  if (!makeMjpegDecoder() || !capture_.set(cv::CAP_PROP_FORMAT, -1)) return {};
+  return [] { return makeMjpegDecoder(); };
+}
+
+bool CaptureSource::readPacket(std::vector<unsigned char>& packet) {
+  const QuietLibraryLog quiet;
+  grabbed_ = true;
+  if (!capture_.grab() || !capture_.retrieve(frame_) || frame_.empty()) return false;
+  const cv::Mat bytes = frame_.reshape(1, 1);
+  packet.assign(bytes.data, bytes.data + bytes.total() * bytes.elemSize());
   return true;
 }
 

@@ -12,6 +12,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -35,12 +37,14 @@ const cv::Scalar kComponentColour(0, 0, 255, 0);       // red
 // pixels, so the result is the same for any number of threads.
 constexpr int kRowsPerStripe = 16;
 
-// The smallest rectangle holding every non-zero history pixel (empty when
-// there is none), found stripe by stripe.
-cv::Rect movedArea(const cv::Mat& history) {
-  std::mutex lock;
-  int left = history.cols, right = -1, top = history.rows, bottom = -1;
-  suite::forEachRowStripe(history.rows, kRowsPerStripe, [&](int first, int end) {
+// The smallest rectangle holding every non-zero history pixel, gathered
+// stripe by stripe (empty when there is none).
+class MovedArea {
+ public:
+  explicit MovedArea(cv::Size size) : left_(size.width), top_(size.height) {}
+
+  // Adds rows first .. end - 1 of `history`.
+  void addRows(const cv::Mat& history, int first, int end) {
     int l = history.cols, r = -1, t = history.rows, b = -1;
     for (int y = first; y < end; ++y) {
       const float* h = history.ptr<float>(y);
@@ -54,15 +58,22 @@ cv::Rect movedArea(const cv::Mat& history) {
       t = std::min(t, y);
       b = y;
     }
-    const std::lock_guard<std::mutex> guard(lock);
-    left = std::min(left, l);
-    right = std::max(right, r);
-    top = std::min(top, t);
-    bottom = std::max(bottom, b);
-  });
-  if (right < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
-}
+    const std::lock_guard<std::mutex> guard(lock_);
+    left_ = std::min(left_, l);
+    right_ = std::max(right_, r);
+    top_ = std::min(top_, t);
+    bottom_ = std::max(bottom_, b);
+  }
+
+  cv::Rect rect() const {
+    if (right_ < 0) return {};
+    return {left_, top_, right_ - left_ + 1, bottom_ - top_ + 1};
+  }
+
+ private:
+  std::mutex lock_;
+  int left_, right_ = -1, top_, bottom_ = -1;
+};
 
 // What the drawing loop needs of one region.
 struct RegionMeasure {
@@ -70,6 +81,41 @@ struct RegionMeasure {
   double angle = 0;        // degrees, counter-clockwise
   double count = 0;        // moving pixels in the region
 };
+
+// The first and one past the last column of `row` (of `width` bytes) that
+// are not 0; first == end when there is none.
+void nonZeroSpan(const uchar* row, int width, int& first, int& end) {
+  first = 0;
+  while (first + 8 <= width) {
+    std::uint64_t eight;
+    std::memcpy(&eight, row + first, 8);
+    if (eight != 0) break;
+    first += 8;
+  }
+  while (first < width && row[first] == 0) ++first;
+  end = width;
+  while (end > first && row[end - 1] == 0) --end;
+}
+
+// The smallest rectangle holding every non-zero pixel of `mask` inside
+// `rect` (empty when there is none). The library's cv::boundingRect is not
+// used: on a region of a larger mask it can miss a pixel (a mask whose
+// non-zero pixels were columns 0 and 1 of a region's last row gave a
+// rectangle one pixel wide).
+cv::Rect nonZeroArea(const cv::Mat& mask, const cv::Rect& rect) {
+  int left = rect.width, right = 0, top = -1, bottom = -1;
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    int first = 0, end = 0;
+    nonZeroSpan(mask.ptr<uchar>(y) + rect.x, rect.width, first, end);
+    if (first == end) continue;
+    left = std::min(left, first);
+    right = std::max(right, end);
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0) return {};
+  return {rect.x + left, top, right - left, bottom - top + 1};
+}
 
 // The global orientation of `rect` and its count of moving pixels. The
 // orientation depends only on the pixels with a valid gradient (it weighs
@@ -79,8 +125,8 @@ struct RegionMeasure {
 // region with none is given one of its pixels, which has none either.
 RegionMeasure measureRegion(const cv::Rect& rect, const cv::Mat& silhouette, const cv::Mat& gradientMask,
                             const cv::Mat& orientation, const cv::Mat& history, double timeStamp) {
-  cv::Rect valid = cv::boundingRect(gradientMask(rect));
-  valid = valid.empty() ? cv::Rect(rect.x, rect.y, 1, 1) : valid + rect.tl();
+  cv::Rect valid = nonZeroArea(gradientMask, rect);
+  if (valid.empty()) valid = cv::Rect(rect.x, rect.y, 1, 1);
   RegionMeasure m;
   m.orientation = cv::motempl::calcGlobalOrientation(orientation(valid), gradientMask(valid), history(valid),
                                                      timeStamp, kHistoryDuration);
@@ -138,24 +184,38 @@ void MotionTracker::processMotionFrame(const cv::Mat& frame, cv::Mat& display, i
 
   if (historyImage_.empty() || historyImage_.size() != size) allocateFor(size);
 
-  cv::cvtColor(frame, frameRing_[newest], cv::COLOR_BGR2GRAY);
-
   // The slot after the newest holds the frame from three calls back (zeros
   // just after an allocation); it becomes this call's silhouette.
   const int oldest = (newest + 1) % kFrameRingLength;
   ringHead_ = oldest;
-  cv::Mat& silhouette = frameRing_[oldest];
-  cv::absdiff(frameRing_[newest], silhouette, silhouette);
-  cv::threshold(silhouette, silhouette, static_cast<double>(diffThreshold), kSilhouetteValue, cv::THRESH_BINARY);
-
-  // The per-pixel steps in stripes: history update, its blue rendering, the
-  // display's three channels, the gradient.
   display.create(size, CV_8UC3);
+  const cv::Rect moved = updateStripes(frame, frameRing_[newest], frameRing_[oldest], diffThreshold, timeStamp, display);
+  // The gradient reaches one row beyond a stripe; it reads those rows from
+  // the whole history, which is complete by now, and overwrites the
+  // rendering only after the merge.
+  motionGradient(historyImage_, gradientMask_, orientationImage_, kGradientDeltaMin, kGradientDeltaMax);
+  drawRegions(frameRing_[oldest], moved, timeStamp, display);
+}
+
+// Every step whose output pixel depends on its own input pixels, in row
+// stripes: grey conversion, frame difference, silhouette, history update,
+// its blue rendering and the display's three channels; and the area that
+// moved.
+cv::Rect MotionTracker::updateStripes(const cv::Mat& frame, cv::Mat& grey, cv::Mat& silhouette, int diffThreshold,
+                                      double timeStamp, cv::Mat& display) {
+  const cv::Size size = frame.size();
+  MovedArea moved(size);
   suite::forEachRowStripe(size.height, kRowsPerStripe, [&](int top, int bottom) {
     const cv::Rect stripe(0, top, size.width, bottom - top);
+    cv::Mat greyRows = grey(stripe);
+    cv::Mat silhouetteRows = silhouette(stripe);
+    cv::cvtColor(frame(stripe), greyRows, cv::COLOR_BGR2GRAY);
+    cv::absdiff(greyRows, silhouetteRows, silhouetteRows);
+    cv::threshold(silhouetteRows, silhouetteRows, static_cast<double>(diffThreshold), kSilhouetteValue,
+                  cv::THRESH_BINARY);
     cv::Mat history = historyImage_(stripe);
     cv::Mat rendering = gradientMask_(stripe);
-    cv::motempl::updateMotionHistory(silhouette(stripe), history, timeStamp, kHistoryDuration);
+    cv::motempl::updateMotionHistory(silhouetteRows, history, timeStamp, kHistoryDuration);
     // Motion now renders as 255 and motion one duration old as 0; the shift
     // makes never-moved pixels glow while the clock is below one duration.
     history.convertTo(rendering, CV_8U, 255.0 / kHistoryDuration,
@@ -165,48 +225,60 @@ void MotionTracker::processMotionFrame(const cv::Mat& frame, cv::Mat& display, i
     const cv::Mat planes[] = {rendering, zeroPlane_(stripe), zeroPlane_(stripe)};
     cv::Mat out = display(stripe);
     cv::merge(planes, 3, out);
+    moved.addRows(historyImage_, top, bottom);
   });
-  // The gradient reaches one row beyond a stripe; it reads those rows from
-  // the whole history, which is complete by now, and overwrites the
-  // rendering only after the merge above.
-  motionGradient(historyImage_, gradientMask_, orientationImage_, kGradientDeltaMin, kGradientDeltaMax);
+  return moved.rect();
+}
 
-  // Segmentation only has to look where the history is non-zero: pixels
-  // outside that rectangle are never part of a component, and inside it the
-  // components are found in the same order, at positions shifted by its
-  // corner. The library appends to the vector it is given.
-  components_.clear();
-  const cv::Rect moved = movedArea(historyImage_);
-  if (!moved.empty()) {
-    cv::motempl::segmentMotion(historyImage_(moved), segmentMask_, components_, timeStamp,
-                               kGradientDeltaMax);
-    for (cv::Rect& rect : components_) rect += moved.tl();
-  }
-
-  // The whole image first, so that the component marks are drawn over it.
-  // The regions are measured side by side and drawn in order.
-  struct Region {
+// Segments the motion, measures the whole image and every large component,
+// and draws them: the whole image first, so that the component marks are
+// drawn over it.
+//
+// The whole image's measure needs no segmentation, so the two run side by
+// side: one thread segments and then measures the components, another
+// measures the whole image meanwhile.
+void MotionTracker::drawRegions(const cv::Mat& silhouette, const cv::Rect& moved, double timeStamp,
+                                cv::Mat& display) {
+  const cv::Rect whole(cv::Point(0, 0), display.size());
+  RegionMeasure wholeMeasure;
+  struct Component {
     cv::Rect rect;
-    const cv::Scalar* colour;
-    double magnitude;
     RegionMeasure measure;
   };
-  std::vector<Region> regions{{cv::Rect(cv::Point(0, 0), size), &kWholeImageColour, kWholeImageMagnitude, {}}};
-  for (const cv::Rect& rect : components_) {
-    if (rect.width + rect.height < kComponentSizeFloor) continue;
-    regions.push_back({rect, &kComponentColour, kComponentMagnitude, {}});
-  }
-  cv::parallel_for_(cv::Range(0, static_cast<int>(regions.size())), [&](const cv::Range& range) {
-    for (int i = range.start; i < range.end; ++i) {
-      regions[i].measure = measureRegion(regions[i].rect, silhouette, gradientMask_, orientationImage_, historyImage_, timeStamp);
+  std::vector<Component> components;
+  auto segmentAndMeasure = [&] {
+    // Segmentation only has to look where the history is non-zero: pixels
+    // outside that rectangle are never part of a component, and inside it
+    // the components are found in the same order, at positions shifted by
+    // its corner. The library appends to the vector it is given.
+    components_.clear();
+    if (!moved.empty()) {
+      cv::motempl::segmentMotion(historyImage_(moved), segmentMask_, components_, timeStamp, kGradientDeltaMax);
+      for (cv::Rect& rect : components_) rect += moved.tl();
     }
-  });
+    for (const cv::Rect& rect : components_) {
+      if (rect.width + rect.height < kComponentSizeFloor) continue;
+      components.push_back({rect, measureRegion(rect, silhouette, gradientMask_, orientationImage_, historyImage_,
+                                                timeStamp)});
+    }
+  };
+  cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& range) {
+    for (int task = range.start; task < range.end; ++task) {
+      if (task == 0) {
+        segmentAndMeasure();
+      } else {
+        wholeMeasure = measureRegion(whole, silhouette, gradientMask_, orientationImage_, historyImage_, timeStamp);
+      }
+    }
+  }, 2);
+  drawRegion(whole, wholeMeasure, kWholeImageColour, kWholeImageMagnitude, display);
+  for (const Component& c : components) drawRegion(c.rect, c.measure, kComponentColour, kComponentMagnitude, display);
   regions_.clear();
-  for (const Region& region : regions) {
-    drawRegion(region.rect, region.measure, *region.colour, region.magnitude, display);
-    regions_.push_back({region.rect, region.measure.orientation, static_cast<int>(region.measure.count),
-                        regionDrawn(region.rect, region.measure)});
-  }
+  const auto record = [&](const cv::Rect& rect, const RegionMeasure& m) {
+    regions_.push_back({rect, m.orientation, static_cast<int>(m.count), regionDrawn(rect, m)});
+  };
+  record(whole, wholeMeasure);
+  for (const Component& c : components) record(c.rect, c.measure);
 }
 
 }  // namespace trailsense

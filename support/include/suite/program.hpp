@@ -15,8 +15,7 @@
 
 namespace suite {
 
-#include "suite/out_of_memory.hpp"
-#include "suite/program_entry.hpp"
+// argumentsOf and runGuarded(driver): suite/program_entry.hpp.
 
 // What a windowed program does when no window can be opened: it names
 // itself and the reason in one line on standard error,

@@ -5,10 +5,25 @@
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace suite {
+
+// Turns one compressed frame of a source into its picture. Each decoder is
+// used by one thread at a time; several decoders of one source may run at
+// once.
+class FrameDecoder {
+ public:
+  virtual ~FrameDecoder() = default;
+  // The picture (8-bit, 3 channels, BGR, its own pixels), exactly as the
+  // source's own read would give it; false for a compressed frame that does
+  // not decode (the source's own read skips such a frame).
+  virtual bool decode(const std::vector<unsigned char>& packet, cv::Mat& frame) = 0;
+};
+using FrameDecoderMaker = std::function<std::unique_ptr<FrameDecoder>()>;
 
 class VideoSource {
  public:
@@ -22,6 +37,19 @@ class VideoSource {
 
   // grab() then retrieve(): the next frame, or false at the end.
   bool read(cv::Mat& frame) { return grab() && retrieve(frame); }
+
+  // A source whose frames are pictures of their own (each decodes without
+  // the others, as in MJPEG) may hand them out compressed, so that several
+  // are decoded at once. Asked before the first grab: when the source can,
+  // it switches to handing out compressed frames through readPacket() (and
+  // grab() and retrieve() are not used any more) and returns a maker of
+  // decoders; otherwise it returns an empty maker and stays as it is.
+  virtual FrameDecoderMaker decodeApart() { return {}; }
+  // The next compressed frame, in order; false at the end of the input.
+  virtual bool readPacket(std::vector<unsigned char>& packet) {
+    (void)packet;
+    return false;
+  }
 };
 
 class SourceOpener {
@@ -32,16 +60,22 @@ class SourceOpener {
   virtual std::unique_ptr<VideoSource> openFile(const std::string& path) = 0;
 };
 
-// cv::VideoCapture on cameras and files.
+// cv::VideoCapture on cameras and files. An MJPEG file read by the FFmpeg
+// backend decodes apart: its compressed frames come from the capture's raw
+// mode and are decoded by FFmpeg's own MJPEG decoder and converted to BGR as
+// the capture converts them, to the same pixels.
 class CaptureSource final : public VideoSource {
  public:
   explicit CaptureSource(cv::VideoCapture capture);
   bool grab() override;
   bool retrieve(cv::Mat& frame) override;
+  FrameDecoderMaker decodeApart() override;
+  bool readPacket(std::vector<unsigned char>& packet) override;
 
  private:
   cv::VideoCapture capture_;
   cv::Mat frame_;
+  bool grabbed_ = false;  // a grab was made (too late to decode apart)
 };
 
 class CaptureOpener final : public SourceOpener {

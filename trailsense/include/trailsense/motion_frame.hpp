@@ -86,6 +86,12 @@ class MotionTracker {
 
  private:
   void allocateFor(cv::Size size);
+  // The per-pixel steps of a call, in row stripes; returns the smallest
+  // rectangle holding every non-zero history pixel (empty: none).
+  cv::Rect updateStripes(const cv::Mat& frame, cv::Mat& grey, cv::Mat& silhouette, int diffThreshold,
+                         double timeStamp, cv::Mat& display);
+  // Segmentation, the regions' measures and the drawing.
+  void drawRegions(const cv::Mat& silhouette, const cv::Rect& moved, double timeStamp, cv::Mat& display);
 
   // The silhouette reuses the oldest ring slot. The zero plane lets one
   // merge write the display's three channels, which is several times faster
