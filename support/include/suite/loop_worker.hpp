@@ -1,0 +1,77 @@
+#pragma once
+// The one worker thread of a frame loop, started once for the whole run:
+// it does the loop's work ahead (read the next frame, process it, prepare
+// its pictures) while the loop's own thread shows and waits for keys.
+//
+// The hand-over rule is the interface: between start() and the wait that
+// sees the job done (wait(), or waitFor() returning true) the job alone
+// touches what it works on; the loop must not. At most one job is under
+// way at a time. Starting the thread once, rather than one per frame, keeps
+// a long run's memory flat (every new thread leaves per-thread state of the
+// libraries behind) and costs no thread start per frame.
+
+#include "suite/screen.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace suite {
+
+class LoopWorker {
+ public:
+  // `job` is what every start() runs; it may throw, and what it throws
+  // reaches the loop at the wait.
+  explicit LoopWorker(std::function<void()> job);
+  // Waits for the job under way, if any (what it threw is dropped), and
+  // ends the thread.
+  ~LoopWorker();
+  LoopWorker(const LoopWorker&) = delete;
+  LoopWorker& operator=(const LoopWorker&) = delete;
+
+  // Starts the job on the worker. The job must not be under way.
+  void start();
+  // True from start() until a wait has seen the job done.
+  bool busy() const { return busy_; }
+  // Waits until the job is done and ends the job's turn; rethrows what it
+  // threw. Returns at once when no job is under way.
+  void wait();
+  // The same, waiting at most `timeout`: false when the job is still under
+  // way (it stays the job's turn).
+  bool waitFor(std::chrono::milliseconds timeout);
+
+ private:
+  void run();
+  // With lock_ held and the job done: ends its turn, rethrows its failure.
+  void takeOutcome(std::unique_lock<std::mutex>& guard);
+
+  const std::function<void()> job_;
+  bool busy_ = false;  // the loop's own view: touched by the loop's thread only
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool requested_ = false;  // a start() not yet picked up by the worker
+  bool done_ = false;       // the job of the latest start() has returned
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+
+  std::thread thread_;  // last: starts once everything above is set up
+};
+
+// How long a job may take before the loop stops just waiting for it: a
+// source that stalls must not keep the window system or a quit key waiting.
+// Far longer than a frame's work, so that a loop on time never waits for
+// keys more often than once a frame.
+constexpr std::chrono::milliseconds kLateJob(200);
+
+// Waits for the worker's job to be done (rethrowing what it threw). Once
+// the job is late, the window system is served meanwhile: keys are waited
+// for `keyWaitMs` at a time and each key that comes is handed to `onKey`.
+// When `onKey` returns false (a quit key) the wait stops and this returns
+// false, with the job still under way; else true once the job is done.
+bool awaitServingKeys(LoopWorker& worker, Screen& screen, int keyWaitMs, const std::function<bool(int key)>& onKey);
+
+}  // namespace suite
