@@ -17,6 +17,8 @@ ShowList showList(const cv::Mat& frame, const FrameImages& images) {
 FrameAhead::FrameAhead(suite::FrameReader& reader, FramePath& path, const suite::Screen& screen)
     : reader_(reader), path_(path), screen_(screen), worker_([this] { work(); }) {}
 
+FrameAhead::~FrameAhead() { reader_.stop(); }
+
 void FrameAhead::start(bool segment, cv::Size firstSize) {
   segmentWanted_ = segment;
   firstSize_ = firstSize;

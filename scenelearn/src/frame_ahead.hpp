@@ -13,7 +13,8 @@
 // The hand-over rule: from start() until the wait on worker() sees the
 // work done, the worker alone touches the reader, the frame path and the
 // screen's windows; the loop only waits for keys. After it, everything
-// below is the loop's again.
+// below is the loop's again. The loop may leave with the work under way (a
+// quit key while the source stalls): see the destructor.
 
 #include "scenelearn/frame_path.hpp"
 #include "scenelearn/settings.hpp"
@@ -37,6 +38,12 @@ ShowList showList(const cv::Mat& frame, const FrameImages& images);
 class FrameAhead {
  public:
   FrameAhead(suite::FrameReader& reader, FramePath& path, const suite::Screen& screen);
+  // The loop is over: work still under way ends at once, even in a read
+  // stalled in the source (the reader stops; nothing it reads is used), or
+  // after the segmentation under way.
+  ~FrameAhead();
+  FrameAhead(const FrameAhead&) = delete;
+  FrameAhead& operator=(const FrameAhead&) = delete;
 
   // Starts reading the next frame on the worker. With `segment`, a frame of
   // `firstSize` is then converted and segmented into the frame path's

@@ -261,10 +261,10 @@ bool isQuitKey(int key) { return key == kEscape || key == 'q' || key == 'Q'; }
 // The frame loop's state between iterations, and its steps.
 class FrameLoop {
  public:
-  FrameLoop(suite::VideoSource& capture, suite::SourceKind kind, FramePath& path, suite::Screen& screen,
+  FrameLoop(std::shared_ptr<suite::VideoSource> capture, suite::SourceKind kind, FramePath& path, suite::Screen& screen,
             suite::Console& console, StageOrder order)
       : kind_(kind), path_(path), screen_(screen), console_(console), order_(order), keys_(path, console),
-        reader_(capture, kind), ahead_(reader_, path, screen) {}
+        reader_(std::move(capture), kind), ahead_(reader_, path, screen) {}
 
   // Reads, processes and shows frames until a quit key, the end of the
   // input or a frame of another size. A paused display whose frame,
@@ -387,7 +387,8 @@ class FrameLoop {
   bool segmentedAhead_ = false;  // ... and the worker segmented it with the settings of now
   bool masksChanged_ = false;    // a key changed a factor or a side since the frame was last segmented
   std::vector<int> pendingKeys_;  // keys read and not applied yet, in order
-  // Decodes the next frames on a thread of its own.
+  // Decodes the next frames on a thread of its own. It shares the source,
+  // so that a read stalled in the source when the loop ends is left to it.
   suite::FrameReader reader_;
   // Last: destroyed first, so that work still under way ends before the
   // reader goes.
@@ -402,7 +403,7 @@ int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, su
                  suite::SourceOpener& sources, StageOrder order) {
   const WorkbenchArguments read = readWorkbenchArguments(args);
   int status = 0;
-  std::unique_ptr<suite::VideoSource> capture = openSource(read, console, sources, status);
+  std::shared_ptr<suite::VideoSource> capture = openSource(read, console, sources, status);
   if (status != 0) return status;
   if (!capture) {
     console.print("\n\nDarn, Something wrong with the parameters\n\n");
@@ -412,7 +413,7 @@ int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, su
 
   createWindows(screen);
   FramePath path(read.settings);
-  FrameLoop(*capture, read.settings.fromCamera ? suite::SourceKind::kCamera : suite::SourceKind::kFile, path, screen,
+  FrameLoop(capture, read.settings.fromCamera ? suite::SourceKind::kCamera : suite::SourceKind::kFile, path, screen,
             console, order)
       .run();
   capture.reset();

@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include <memory>
+#include <utility>
 
 namespace trailsense {
 namespace {
@@ -42,11 +43,18 @@ std::unique_ptr<suite::VideoSource> openSource(const std::vector<std::string>& a
 // The hand-over rule: from start() until the worker's wait sees the work
 // done, the worker alone touches the reader, the tracker, the display
 // image and the prepared picture; after it the loop alone shows the
-// picture, before it starts the next frame's work.
+// picture, before it starts the next frame's work. The loop may leave with
+// the work under way (a quit key while the source stalls): the work is
+// then ended by stopping the reader, not waited for.
 class MotionAhead {
  public:
   MotionAhead(suite::FrameReader& reader, const suite::Screen& screen)
       : reader_(reader), screen_(screen), worker_([this] { work(); }) {}
+  // The loop is over: work still under way ends at once, even in a read
+  // stalled in the source (the reader stops; nothing it reads is shown).
+  ~MotionAhead() { reader_.stop(); }
+  MotionAhead(const MotionAhead&) = delete;
+  MotionAhead& operator=(const MotionAhead&) = delete;
 
   void start() { worker_.start(); }
   // For the hand-over: the loop waits on it (see suite::awaitServingKeys).
@@ -81,8 +89,10 @@ class MotionAhead {
 // Reads, processes and shows frames until a key or the end of the input:
 // wait for the frame's work, show its picture, start the next frame's
 // work, wait for a key.
-void runFrameLoop(suite::VideoSource& capture, suite::SourceKind kind, suite::Screen& screen) {
-  suite::FrameReader reader(capture, kind);
+void runFrameLoop(std::shared_ptr<suite::VideoSource> capture, suite::SourceKind kind, suite::Screen& screen) {
+  // Shares the source, so that a read stalled in it when the loop ends is
+  // left to it.
+  suite::FrameReader reader(std::move(capture), kind);
   MotionAhead ahead(reader, screen);
   const auto anyKeyQuits = [](int) { return false; };
   ahead.start();
@@ -99,7 +109,7 @@ void runFrameLoop(suite::VideoSource& capture, suite::SourceKind kind, suite::Sc
 
 int runTracker(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& console,
                suite::SourceOpener& sources) {
-  std::unique_ptr<suite::VideoSource> capture = openSource(args, sources);
+  std::shared_ptr<suite::VideoSource> capture = openSource(args, sources);
   if (!capture) {
     console.print("\nFailed to open camera or file\n");
     printTrackerHelp(console);
@@ -108,7 +118,7 @@ int runTracker(const std::vector<std::string>& args, suite::Screen& screen, suit
   printTrackerHelp(console);
   screen.createWindow(kWindow, suite::kWindowAutoSize);
 
-  runFrameLoop(*capture, namesCamera(args) ? suite::SourceKind::kCamera : suite::SourceKind::kFile, screen);
+  runFrameLoop(capture, namesCamera(args) ? suite::SourceKind::kCamera : suite::SourceKind::kFile, screen);
   capture.reset();
   screen.destroyWindow(kWindow);
   return 0;
