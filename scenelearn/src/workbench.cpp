@@ -279,28 +279,31 @@ class FrameLoop {
   // show.
   void run() {
     for (;;) {
-      readFrame_ = false;
-      segmentedAhead_ = false;
-      if (!display_.paused && !readNext()) return;
-      if (display_.singleStep) display_.paused = true;
-      if (readFrame_ && frameNumber_ == 0) {
-        console_.print("\n . . . wait for it . . .\n");
-        firstSize_ = frame_.size();
+      if (!read()) return;
+      if (readFrame_ || masksChanged_) {
+        process();
+        show();
       }
-      if (readFrame_ || masksChanged_) processAndShow();
-      holdWhilePaused();
-      if (order_ == StageOrder::kOverlapped && !display_.paused && !ahead_.holdsRead() &&
-          frameNumber_ >= path_.settings().endCapture) {
-        ahead_.start(true, firstSize_);
-      }
-      const int key = suite::characterKey(screen_.waitKey(kKeyWaitMs));
-      if (isQuitKey(key)) return;
-      pendingKeys_.push_back(key);
-      if (!awaitWorker() || !applyKeys()) return;
+      startAhead();
+      if (!waitForKey() || !applyKeys()) return;
     }
   }
 
  private:
+  // Takes the next frame unless the display is paused; false when the loop
+  // ends (see readNext()).
+  bool read() {
+    readFrame_ = false;
+    segmentedAhead_ = false;
+    if (!display_.paused && !readNext()) return false;
+    if (display_.singleStep) display_.paused = true;
+    if (readFrame_ && frameNumber_ == 0) {
+      console_.print("\n . . . wait for it . . .\n");
+      firstSize_ = frame_.size();
+    }
+    return true;
+  }
+
   // Takes the next frame (read ahead, or read now on the worker); false
   // when the loop ends: the end of the input, a quit key while the read
   // is late, or a frame of another size.
@@ -324,7 +327,7 @@ class FrameLoop {
     return true;
   }
 
-  void processAndShow() {
+  void process() {
     const FrameVisit visit =
         !readFrame_ ? FrameVisit::kRepeated : (display_.paused ? FrameVisit::kHeld : FrameVisit::kLearnable);
     // Past the end frame a visit only converts and segments, which the
@@ -333,20 +336,39 @@ class FrameLoop {
     // The frame path's images now belong to this frame: a frame read
     // ahead before (kept over a pause) is segmented again when it comes.
     ahead_.forgetSegmentation();
+    masksChanged_ = false;
+  }
+
+  void show() {
     if (segmentedAhead_) {
       ahead_.showPrepared(screen_);
     } else {
       showFrame(screen_, frame_, path_.images());
     }
-    masksChanged_ = false;
   }
 
-  // Nothing is read ahead while the display is paused, and a camera's
-  // frame taken before the pause is dropped.
-  void holdWhilePaused() {
-    if (!display_.paused) return;
-    reader_.hold();
-    if (kind_ == suite::SourceKind::kCamera) ahead_.drop();
+  // Overlapped, the next frame is read and segmented during the key wait
+  // once the display is past the end frame and runs. Nothing is read ahead
+  // while the display is paused, and a camera's frame taken before the
+  // pause is dropped.
+  void startAhead() {
+    if (display_.paused) {
+      reader_.hold();
+      if (kind_ == suite::SourceKind::kCamera) ahead_.drop();
+      return;
+    }
+    if (order_ == StageOrder::kOverlapped && !ahead_.holdsRead() && frameNumber_ >= path_.settings().endCapture) {
+      ahead_.start(true, firstSize_);
+    }
+  }
+
+  // Waits for a key and for the work ahead; false on a quit key, which
+  // does not wait for the work.
+  bool waitForKey() {
+    const int key = suite::characterKey(screen_.waitKey(kKeyWaitMs));
+    if (isQuitKey(key)) return false;
+    pendingKeys_.push_back(key);
+    return awaitWorker();
   }
 
   // The one hand-over between the stages: the worker is done with the
