@@ -32,6 +32,7 @@ void FrameAhead::work() {
   segmented_ = false;
   frame_.release();
   try {
+    const suite::LoopWorker::SourceWait waiting(worker_);
     got_ = reader_.read(frame_);
   } catch (...) {
     failure_ = std::current_exception();

@@ -69,12 +69,26 @@ void LoopWorker::takeOutcome(std::unique_lock<std::mutex>& guard) {
   if (failure) std::rethrow_exception(failure);
 }
 
+LoopWorker::SourceWait::SourceWait(LoopWorker& worker) : worker_(worker) {
+  worker_.sourceWaitSince_ = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+LoopWorker::SourceWait::~SourceWait() { worker_.sourceWaitSince_ = kNotWaiting; }
+
+std::chrono::steady_clock::duration LoopWorker::waitingForSource() const {
+  const std::chrono::steady_clock::rep since = sourceWaitSince_;
+  if (since == kNotWaiting) return std::chrono::steady_clock::duration::zero();
+  return std::chrono::steady_clock::now().time_since_epoch() - std::chrono::steady_clock::duration(since);
+}
+
 bool awaitServingKeys(LoopWorker& worker, Screen& screen, int keyWaitMs, const std::function<bool(int key)>& onKey) {
-  if (worker.waitFor(kLateJob)) return true;
+  // Checked in slices of a key wait: the wait ends as soon as the job does.
+  const std::chrono::milliseconds slice(keyWaitMs > 0 ? keyWaitMs : 10);
   for (;;) {
+    if (worker.waitFor(slice)) return true;
+    if (worker.waitingForSource() < kStalledSource) continue;
     const int key = screen.waitKey(keyWaitMs);
     if (key != -1 && !onKey(key)) return false;
-    if (worker.waitFor(std::chrono::milliseconds(0))) return true;
   }
 }
 

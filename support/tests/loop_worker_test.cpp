@@ -1,6 +1,6 @@
 // The frame loops' one worker: one thread for the whole run, the hand-over
 // at the wait, failures carried to the loop, and the wait that serves keys
-// while a job is late.
+// while a job's source stalls.
 
 #include "suite/loop_worker.hpp"
 
@@ -100,6 +100,29 @@ TEST(LoopWorker, GoingAwayWaitsForTheJobUnderWay) {
 
 // --- waiting while serving keys ---------------------------------------------------
 
+// A job that waits for its source (marked as the loops' jobs mark their
+// reads) at a gate.
+struct GatedRead {
+  Gate gate;
+  suite::LoopWorker* worker = nullptr;
+  void operator()() {
+    const suite::LoopWorker::SourceWait waiting(*worker);
+    gate.pass();
+  }
+};
+
+TEST(LoopWorker, TellsHowLongTheJobHasWaitedForItsSource) {
+  GatedRead read;
+  suite::LoopWorker worker([&] { read(); });
+  read.worker = &worker;
+  EXPECT_EQ(worker.waitingForSource(), std::chrono::steady_clock::duration::zero());
+  worker.start();
+  while (worker.waitingForSource() < std::chrono::milliseconds(30)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  read.gate.open();
+  worker.wait();
+  EXPECT_EQ(worker.waitingForSource(), std::chrono::steady_clock::duration::zero());
+}
+
 TEST(AwaitServingKeys, AJobOnTimeLeavesTheKeysToTheLoop) {
   suite::LoopWorker worker([] {});
   testkit::ScriptedScreen screen({'x'});
@@ -113,12 +136,25 @@ TEST(AwaitServingKeys, AJobOnTimeLeavesTheKeysToTheLoop) {
   EXPECT_TRUE(keys.empty());
 }
 
-// A job that stalls until the fourth key wait: the keys that come
+// Work that is slow but waits for no source is simply waited for: the
+// keys are the loop's to read after it.
+TEST(AwaitServingKeys, SlowWorkServesNoKeys) {
+  suite::LoopWorker worker([] { std::this_thread::sleep_for(suite::kStalledSource * 2); });
+  testkit::ScriptedScreen screen({'x'});
+  worker.start();
+  EXPECT_TRUE(suite::awaitServingKeys(worker, screen, 10, [](int) { return true; }));
+  EXPECT_FALSE(worker.busy());
+  EXPECT_EQ(screen.waits(), 0);
+}
+
+// A source that stalls until the fourth key wait: the keys that come
 // meanwhile reach the loop in order (no key is not handed on), then the
 // job's end ends the wait.
-TEST(AwaitServingKeys, ALateJobGetsTheKeysServed) {
-  Gate gate;
-  suite::LoopWorker worker([&] { gate.pass(); });
+TEST(AwaitServingKeys, AStalledSourceGetsTheKeysServed) {
+  GatedRead read;
+  suite::LoopWorker worker([&] { read(); });
+  read.worker = &worker;
+  Gate& gate = read.gate;
   testkit::ScriptedScreen screen;
   screen.setKeySource([&](int wait) {
     if (wait == 3) gate.open();
@@ -136,11 +172,13 @@ TEST(AwaitServingKeys, ALateJobGetsTheKeysServed) {
   for (int delay : screen.waitDelays()) EXPECT_EQ(delay, 10);
 }
 
-// A quit key while the job stalls ends the wait at once, the job still
+// A quit key while the source stalls ends the wait at once, the job still
 // under way.
-TEST(AwaitServingKeys, AQuitKeyDoesNotWaitForAStalledJob) {
-  Gate gate;
-  suite::LoopWorker worker([&] { gate.pass(); });
+TEST(AwaitServingKeys, AQuitKeyDoesNotWaitForAStalledSource) {
+  GatedRead read;
+  suite::LoopWorker worker([&] { read(); });
+  read.worker = &worker;
+  Gate& gate = read.gate;
   testkit::ScriptedScreen screen({-1, 'q'});
   worker.start();
   EXPECT_FALSE(suite::awaitServingKeys(worker, screen, 10, [](int key) { return key != 'q'; }));

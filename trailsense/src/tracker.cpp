@@ -66,7 +66,10 @@ class MotionAhead {
 
  private:
   void work() {
-    got_ = reader_.read(frame_);
+    {
+      const suite::LoopWorker::SourceWait waiting(worker_);
+      got_ = reader_.read(frame_);
+    }
     if (!got_) return;
     // The display follows the frame: made from the first frame and made
     // again at the new size when a source changes its frame size (the

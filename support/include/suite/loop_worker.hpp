@@ -12,6 +12,7 @@
 
 #include "suite/screen.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -43,6 +44,23 @@ class LoopWorker {
   // way (it stays the job's turn).
   bool waitFor(std::chrono::milliseconds timeout);
 
+  // Marks, for its lifetime, the part of the job that waits for its source
+  // (a read), so that the loop can tell a source that stalls from work
+  // that is merely slow. Made by the job, on the worker.
+  class SourceWait {
+   public:
+    explicit SourceWait(LoopWorker& worker);
+    ~SourceWait();
+    SourceWait(const SourceWait&) = delete;
+    SourceWait& operator=(const SourceWait&) = delete;
+
+   private:
+    LoopWorker& worker_;
+  };
+  // How long the job has been waiting for its source so far; zero while it
+  // is not. Any thread.
+  std::chrono::steady_clock::duration waitingForSource() const;
+
  private:
   void run();
   // With lock_ held and the job done: ends its turn, rethrows its failure.
@@ -50,6 +68,10 @@ class LoopWorker {
 
   const std::function<void()> job_;
   bool busy_ = false;  // the loop's own view: touched by the loop's thread only
+  // When the job's source wait began (steady clock ticks), kNotWaiting
+  // while there is none.
+  static constexpr std::chrono::steady_clock::rep kNotWaiting = -1;
+  std::atomic<std::chrono::steady_clock::rep> sourceWaitSince_{kNotWaiting};
 
   std::mutex lock_;
   std::condition_variable changed_;
@@ -61,14 +83,16 @@ class LoopWorker {
   std::thread thread_;  // last: starts once everything above is set up
 };
 
-// How long a job may take before the loop stops just waiting for it: a
-// source that stalls must not keep the window system or a quit key waiting.
-// Far longer than a frame's work, so that a loop on time never waits for
-// keys more often than once a frame.
-constexpr std::chrono::milliseconds kLateJob(200);
+// How long a job may wait for its source before the loop stops just
+// waiting for the job: a source that stalls must not keep the window
+// system or a quit key waiting. Far longer than a frame takes to come from
+// a source that delivers, so that a loop on time waits for keys once a
+// frame; well under the half second a quit key may take.
+constexpr std::chrono::milliseconds kStalledSource(200);
 
-// Waits for the worker's job to be done (rethrowing what it threw). Once
-// the job is late, the window system is served meanwhile: keys are waited
+// Waits for the worker's job to be done (rethrowing what it threw). Slow
+// work is simply waited for; once the job has waited for its source for
+// kStalledSource, the window system is served meanwhile: keys are waited
 // for `keyWaitMs` at a time and each key that comes is handed to `onKey`.
 // When `onKey` returns false (a quit key) the wait stops and this returns
 // false, with the job still under way; else true once the job is done.
