@@ -7,8 +7,9 @@
 // sees the job done (wait(), or waitFor() returning true) the job alone
 // touches what it works on; the loop must not. At most one job is under
 // way at a time. Starting the thread once, rather than one per frame, keeps
-// a long run's memory flat (every new thread leaves per-thread state of the
-// libraries behind) and costs no thread start per frame.
+// a long run's memory flat (a thread that has run the library's parallel
+// functions leaves about 0.8 KB of the library's per-thread state behind
+// when it ends) and costs no thread start per frame.
 
 #include "suite/screen.hpp"
 
