@@ -1,15 +1,17 @@
 #include "scenelearn/workbench.hpp"
 
+#include "frame_ahead.hpp"
+
 #include "suite/frame_reader.hpp"
+#include "suite/loop_worker.hpp"
 #include "suite/program.hpp"
 
 #include <opencv2/core.hpp>
 
-#include <exception>
-#include <future>
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace scenelearn {
 
@@ -245,14 +247,7 @@ void createWindows(suite::Screen& screen) {
 }
 
 void showFrame(suite::Screen& screen, const cv::Mat& frame, const FrameImages& images) {
-  const std::pair<const char*, const cv::Mat*> showList[] = {
-      {kRawWindow, &frame},
-      {kAvgCleanWindow, &images.maskAvgClean},
-      {kAvgMaskWindow, &images.maskAvg},
-      {kCodeBookMaskWindow, &images.maskCodeBook},
-      {kCodeBookCleanWindow, &images.maskCodeBookClean},
-  };
-  for (const auto& [title, image] : showList) screen.showImage(title, *image);
+  for (const auto& [title, image] : showList(frame, images)) screen.showImage(title, *image);
 }
 
 void destroyWindows(suite::Screen& screen) {
@@ -262,141 +257,166 @@ void destroyWindows(suite::Screen& screen) {
   }
 }
 
-// The factors and sides a segmentation used.
-struct SegmentationSettings {
-  float scaleHigh = 0;
-  float scaleLow = 0;
-  ChannelValues highSide{};
-  ChannelValues lowSide{};
+bool isQuitKey(int key) { return key == kEscape || key == 'q' || key == 'Q'; }
 
-  static SegmentationSettings of(const WorkbenchSettings& s) { return {s.scaleHigh, s.scaleLow, s.highSide, s.lowSide}; }
-  bool operator==(const SegmentationSettings& o) const {
-    return scaleHigh == o.scaleHigh && scaleLow == o.scaleLow && highSide == o.highSide && lowSide == o.lowSide;
-  }
-};
+// The frame loop's state between iterations, and its steps.
+class FrameLoop {
+ public:
+  FrameLoop(std::shared_ptr<suite::VideoSource> capture, suite::SourceKind kind, FramePath& path, suite::Screen& screen,
+            suite::Console& console, StageOrder order)
+      : kind_(kind), path_(path), screen_(screen), console_(console), order_(order), keys_(path, console),
+        reader_(std::move(capture), kind), ahead_(reader_, path, screen) {}
 
-// The next frame, read and segmented while the current one waits for keys.
-// Only segmentation (conversion, both masks, their cleanup) is done ahead:
-// it changes no model, so when a key makes it wrong it is simply done again.
-// Learning and the end of learning are never done ahead.
-struct Ahead {
-  bool read = false;             // a read was made: its outcome is below
-  bool got = false;              // it gave a frame (else: the end of the input)
-  std::exception_ptr failure;    // or the reader threw
-  cv::Mat frame;
-  bool segmented = false;        // the frame path's images hold this frame's masks...
-  SegmentationSettings settings;  // ... segmented with these settings
-};
-
-// Reads, processes and shows frames until a quit key, the end of the input
-// or a frame of another size. A paused display whose frame, factors and
-// sides are as on the last iteration does no work: the windows keep their
-// pictures and the loop only waits for keys.
-//
-// Overlapped, the next frame's read and segmentation run on a worker during
-// the key wait, once the frame on display is past the end frame and the
-// display runs. Everything else (the frame count, every console line, the
-// pause and size checks, the key table, showing) stays on this thread in its
-// order. A key that changes the settings, or a segmentation of another frame
-// in between (paused), makes the loop segment the frame again itself, so
-// every window shows what the stages one after the other show.
-void runFrameLoop(suite::VideoSource& capture, suite::SourceKind kind, FramePath& path, suite::Screen& screen,
-                  suite::Console& console, StageOrder order) {
-  KeyTable keys(path, console);
-  // Decodes the next frames while this loop waits for keys.
-  suite::FrameReader reader(capture, kind);
-  DisplayState display;
-  cv::Mat frame;
-  cv::Size firstSize;
-  int frameNumber = -1;
-  bool masksChanged = false;  // a key changed a factor or a side since the frame was last segmented
-  Ahead ahead;
-  // Reads the next frame and, when it has the size of frame 0, segments it
-  // into the frame path's images. Runs on the worker, while this loop only
-  // waits for a key: the worker alone touches the reader, the frame path and
-  // `ahead` until the hand-over below.
-  auto workAhead = [&] {
-    ahead = Ahead{};
-    try {
-      ahead.got = reader.read(ahead.frame);
-    } catch (...) {
-      ahead.failure = std::current_exception();
-    }
-    ahead.read = true;
-    if (!ahead.got || ahead.frame.size() != firstSize) return;
-    try {
-      path.convert(ahead.frame);
-      path.segment(ahead.frame);
-      ahead.segmented = true;
-      ahead.settings = SegmentationSettings::of(path.settings());
-    } catch (...) {
-      // Done again on this thread, where the failure belongs.
-    }
-  };
-  for (;;) {
-    bool readFrame = false;
-    bool segmentedAhead = false;
-    if (!display.paused) {
-      bool got = false;
-      if (ahead.read) {
-        ahead.read = false;
-        if (ahead.failure) std::rethrow_exception(ahead.failure);
-        got = ahead.got;
-        frame = ahead.frame;
-        segmentedAhead = ahead.segmented && ahead.settings == SegmentationSettings::of(path.settings());
-      } else {
-        got = reader.read(frame);
+  // Reads, processes and shows frames until a quit key, the end of the
+  // input or a frame of another size. A paused display whose frame,
+  // factors and sides are as on the last iteration does no work: the
+  // windows keep their pictures and the loop only waits for keys.
+  //
+  // Overlapped, the next frame is read and segmented on the worker during
+  // the key wait, once the frame on display is past the end frame and the
+  // display runs. Everything else (the frame count, every console line, the
+  // pause and size checks, the key table, showing) stays on this thread in
+  // its order, so every window shows what the stages one after the other
+  // show.
+  void run() {
+    for (;;) {
+      if (!read()) return;
+      if (readFrame_ || masksChanged_) {
+        process();
+        show();
       }
-      if (!got) break;
-      ++frameNumber;
-      readFrame = true;
-      // Everything is sized from frame 0; a frame of another size would
-      // break the models, so the run stops there and cleans up.
-      if (frameNumber > 0 && !suite::frameKeepsSize(frame, firstSize, console)) break;
-      if (frameNumber == kAutoPauseFrame) {
-        display.paused = true;
-        console.print("%s", kPauseText);
-        console.print("%s", kUsage);
-      }
+      startAhead();
+      if (!waitForKey() || !applyKeys()) return;
     }
-    if (display.singleStep) display.paused = true;
-
-    if (readFrame && frameNumber == 0) {
-      console.print("\n . . . wait for it . . .\n");
-      firstSize = frame.size();
-    }
-    if (readFrame || masksChanged) {
-      const FrameVisit visit =
-          !readFrame ? FrameVisit::kRepeated : (display.paused ? FrameVisit::kHeld : FrameVisit::kLearnable);
-      // Past the end frame a visit only converts and segments, which the
-      // worker did with the settings of now.
-      if (!segmentedAhead) path.process(frame, frameNumber, visit);
-      // The frame path's images now belong to this frame: a frame read
-      // ahead before (kept over a pause) is segmented again when it comes.
-      ahead.segmented = false;
-      showFrame(screen, frame, path.images());
-      masksChanged = false;
-    }
-
-    // Nothing is read ahead while the display is paused, and a camera's
-    // frame taken before the pause is dropped.
-    if (display.paused) {
-      reader.hold();
-      if (kind == suite::SourceKind::kCamera) ahead = Ahead{};
-    }
-    std::future<void> worker;
-    if (order == StageOrder::kOverlapped && !display.paused && !ahead.read && frameNumber >= path.settings().endCapture) {
-      worker = std::async(std::launch::async, workAhead);
-    }
-    const int key = suite::characterKey(screen.waitKey(kKeyWaitMs));
-    // The one hand-over between the stages: the worker is done with the
-    // reader, the frame path and `ahead` before the key touches any of them.
-    if (worker.valid()) worker.get();
-    const KeyEffect effect = keys.apply(key, frameNumber, display);
-    if (effect == KeyEffect::kQuit) break;
-    if (effect == KeyEffect::kMasksChanged) masksChanged = true;
   }
-}
+
+ private:
+  // Takes the next frame unless the display is paused; false when the loop
+  // ends (see readNext()).
+  bool read() {
+    readFrame_ = false;
+    segmentedAhead_ = false;
+    if (!display_.paused && !readNext()) return false;
+    if (display_.singleStep) display_.paused = true;
+    if (readFrame_ && frameNumber_ == 0) {
+      console_.print("\n . . . wait for it . . .\n");
+      firstSize_ = frame_.size();
+    }
+    return true;
+  }
+
+  // Takes the next frame (read ahead, or read now on the worker); false
+  // when the loop ends: the end of the input, a quit key while the read
+  // is late, or a frame of another size.
+  bool readNext() {
+    if (!ahead_.holdsRead()) {
+      ahead_.start(false, firstSize_);
+      if (!awaitWorker()) return false;
+    }
+    if (!ahead_.take(frame_)) return false;
+    segmentedAhead_ = ahead_.segmentedWith(path_.settings());
+    ++frameNumber_;
+    readFrame_ = true;
+    // Everything is sized from frame 0; a frame of another size would
+    // break the models, so the run stops there and cleans up.
+    if (frameNumber_ > 0 && !suite::frameKeepsSize(frame_, firstSize_, console_)) return false;
+    if (frameNumber_ == kAutoPauseFrame) {
+      display_.paused = true;
+      console_.print("%s", kPauseText);
+      console_.print("%s", kUsage);
+    }
+    return true;
+  }
+
+  void process() {
+    const FrameVisit visit =
+        !readFrame_ ? FrameVisit::kRepeated : (display_.paused ? FrameVisit::kHeld : FrameVisit::kLearnable);
+    // Past the end frame a visit only converts and segments, which the
+    // worker did with the settings of now.
+    if (!segmentedAhead_) path_.process(frame_, frameNumber_, visit);
+    // The frame path's images now belong to this frame: a frame read
+    // ahead before (kept over a pause) is segmented again when it comes.
+    ahead_.forgetSegmentation();
+    masksChanged_ = false;
+  }
+
+  void show() {
+    if (segmentedAhead_) {
+      ahead_.showPrepared(screen_);
+    } else {
+      showFrame(screen_, frame_, path_.images());
+    }
+  }
+
+  // Overlapped, the next frame is read and segmented during the key wait
+  // once the display is past the end frame and runs. Nothing is read ahead
+  // while the display is paused, and a camera's frame taken before the
+  // pause is dropped.
+  void startAhead() {
+    if (display_.paused) {
+      reader_.hold();
+      if (kind_ == suite::SourceKind::kCamera) ahead_.drop();
+      return;
+    }
+    if (order_ == StageOrder::kOverlapped && !ahead_.holdsRead() && frameNumber_ >= path_.settings().endCapture) {
+      ahead_.start(true, firstSize_);
+    }
+  }
+
+  // Waits for a key and for the work ahead; false on a quit key, which
+  // does not wait for the work.
+  bool waitForKey() {
+    const int key = suite::characterKey(screen_.waitKey(kKeyWaitMs));
+    if (isQuitKey(key)) return false;
+    pendingKeys_.push_back(key);
+    return awaitWorker();
+  }
+
+  // The one hand-over between the stages: the worker is done with the
+  // reader, the frame path and the windows before a key touches any of
+  // them. A source that stalls does not hold up a quit key: false then.
+  // Other keys that come meanwhile are applied after the hand-over.
+  bool awaitWorker() {
+    return suite::awaitServingKeys(ahead_.worker(), screen_, kKeyWaitMs, [this](int code) {
+      const int key = suite::characterKey(code);
+      if (isQuitKey(key)) return false;
+      pendingKeys_.push_back(key);
+      return true;
+    });
+  }
+
+  // Applies the keys read since the last time, in order; false on a quit.
+  bool applyKeys() {
+    for (const int key : pendingKeys_) {
+      const KeyEffect effect = keys_.apply(key, frameNumber_, display_);
+      if (effect == KeyEffect::kQuit) return false;
+      if (effect == KeyEffect::kMasksChanged) masksChanged_ = true;
+    }
+    pendingKeys_.clear();
+    return true;
+  }
+
+  const suite::SourceKind kind_;
+  FramePath& path_;
+  suite::Screen& screen_;
+  suite::Console& console_;
+  const StageOrder order_;
+  KeyTable keys_;
+  DisplayState display_;
+  cv::Mat frame_;
+  cv::Size firstSize_;
+  int frameNumber_ = -1;
+  bool readFrame_ = false;       // this iteration read frame_
+  bool segmentedAhead_ = false;  // ... and the worker segmented it with the settings of now
+  bool masksChanged_ = false;    // a key changed a factor or a side since the frame was last segmented
+  std::vector<int> pendingKeys_;  // keys read and not applied yet, in order
+  // Decodes the next frames on a thread of its own. It shares the source,
+  // so that a read stalled in the source when the loop ends is left to it.
+  suite::FrameReader reader_;
+  // Last: destroyed first, so that work still under way ends before the
+  // reader goes.
+  FrameAhead ahead_;
+};
 
 }  // namespace
 
@@ -406,7 +426,7 @@ int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, su
                  suite::SourceOpener& sources, StageOrder order) {
   const WorkbenchArguments read = readWorkbenchArguments(args);
   int status = 0;
-  std::unique_ptr<suite::VideoSource> capture = openSource(read, console, sources, status);
+  std::shared_ptr<suite::VideoSource> capture = openSource(read, console, sources, status);
   if (status != 0) return status;
   if (!capture) {
     console.print("\n\nDarn, Something wrong with the parameters\n\n");
@@ -416,8 +436,9 @@ int runWorkbench(const std::vector<std::string>& args, suite::Screen& screen, su
 
   createWindows(screen);
   FramePath path(read.settings);
-  runFrameLoop(*capture, read.settings.fromCamera ? suite::SourceKind::kCamera : suite::SourceKind::kFile, path,
-               screen, console, order);
+  FrameLoop(capture, read.settings.fromCamera ? suite::SourceKind::kCamera : suite::SourceKind::kFile, path, screen,
+            console, order)
+      .run();
   capture.reset();
   destroyWindows(screen);
   path.release();

@@ -168,6 +168,10 @@ TEST_P(WorkbenchStageOrder, OverlappedShowsAndPrintsWhatOneAfterAnotherDoes) {
   EXPECT_EQ(actual.status, expected.status);
   EXPECT_EQ(actual.text, expected.text);
   EXPECT_EQ(actual.screen->log(), expected.screen->log());
+  // Overlapped, the worker made pictures ready for showing; one after
+  // the other, nothing is made ahead.
+  EXPECT_GT(actual.screen->preparedElsewhere(), 0);
+  EXPECT_EQ(expected.screen->preparedElsewhere(), 0);
   for (const char* title : kWindows) {
     const std::vector<cv::Mat>& want = expected.screen->shown(title);
     const std::vector<cv::Mat>& got = actual.screen->shown(title);

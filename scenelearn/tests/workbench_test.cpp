@@ -4,6 +4,8 @@
 
 #include "scenelearn/workbench.hpp"
 
+#include "model_masks.hpp"
+
 #include "background/avg_background.hpp"
 #include "background/mask_cleanup.hpp"
 #include "clipgen/clipgen.hpp"
@@ -29,31 +31,15 @@
 
 namespace {
 
+using namespace modelcheck;
+
 constexpr int kEscape = 27;
-constexpr int kClipFrames = 60;
 // A run that is still going after this many key waits is ended with q, so
 // that a fault in the pause logic fails a test instead of hanging it.
 constexpr int kSafetyWait = 400;
 const char* const kWindows[] = {"Raw", "AVG_ConnectComp", "ForegroundAVG", "ForegroundCodeBook",
                                 "CodeBook_ConnectComp"};
 
-clipgen::ClipSettings clipSettings(int frames) {
-  clipgen::ClipSettings s;
-  s.frames = frames;
-  s.width = 80;
-  s.height = 60;
-  s.seed = 5;
-  s.objects = 2;
-  s.firstEntry = 4;  // objects move during the learning window
-  return s;
-}
-
-std::vector<cv::Mat> framesOf(int count) {
-  const clipgen::SceneGenerator scene(clipSettings(count));
-  std::vector<cv::Mat> frames;
-  for (int i = 0; i < count; ++i) frames.push_back(scene.frame(i));
-  return frames;
-}
 
 std::string usage() { return scenelearn::usageText(); }
 const std::string kDarn = "\n\nDarn, Something wrong with the parameters\n\n";
@@ -79,87 +65,6 @@ struct DriverRun {
   std::unique_ptr<testkit::ScriptedScreen> screen = std::make_unique<testkit::ScriptedScreen>();
 };
 
-// The four masks of one frame.
-struct Masks {
-  cv::Mat avg, avgClean, codeBook, codeBookClean;
-};
-
-// What the models give for one frame, called directly.
-// Factors and sides start at the workbench's defaults.
-struct ModelSettings {
-  std::vector<int> learned;  // frame numbers fed to both models, in order
-  float scaleHigh = scenelearn::WorkbenchSettings{}.scaleHigh;
-  float scaleLow = scenelearn::WorkbenchSettings{}.scaleLow;
-  scenelearn::ChannelValues highSide = scenelearn::WorkbenchSettings{}.highSide;
-  scenelearn::ChannelValues lowSide = scenelearn::WorkbenchSettings{}.lowSide;
-};
-
-std::vector<int> range(int from, int to) {  // from .. to - 1
-  std::vector<int> r;
-  for (int i = from; i < to; ++i) r.push_back(i);
-  return r;
-}
-
-ModelSettings learning(std::vector<int> learned) {
-  ModelSettings m;
-  m.learned = std::move(learned);
-  return m;
-}
-
-ModelSettings learning(std::vector<int> learned, float high, float low) {
-  ModelSettings m = learning(std::move(learned));
-  m.scaleHigh = high;
-  m.scaleLow = low;
-  return m;
-}
-
-ModelSettings withSides(ModelSettings m, std::initializer_list<int> high, std::initializer_list<int> low) {
-  std::copy(high.begin(), high.end(), m.highSide.begin());
-  std::copy(low.begin(), low.end(), m.lowSide.begin());
-  return m;
-}
-
-cv::Mat toYuv(const cv::Mat& frame) {
-  cv::Mat yuv;
-  cv::cvtColor(frame, yuv, cv::COLOR_BGR2YCrCb);
-  return yuv;
-}
-
-Masks modelMasks(const std::vector<cv::Mat>& frames, const ModelSettings& m, int index) {
-  background::AvgBackground average;
-  average.allocate(frames[0]);
-  const cv::Size size = frames[0].size();
-  scenelearn::CodeBookArray books(static_cast<size_t>(size.area()));
-  const scenelearn::ChannelValues bounds = scenelearn::WorkbenchSettings{}.learnBounds;
-  for (int f : m.learned) {
-    average.learnFrame(frames[f]);
-    const cv::Mat yuv = toYuv(frames[f]);
-    for (int y = 0; y < size.height; ++y) {
-      for (int x = 0; x < size.width; ++x) {
-        scenelearn::cbUpdate(yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], bounds.data(), 3);
-      }
-    }
-  }
-  average.finishLearning();
-  average.scaleHigh(m.scaleHigh);
-  average.scaleLow(m.scaleLow);
-  Masks out;
-  average.foreground(frames[index], out.avg);
-  out.avgClean = out.avg.clone();
-  background::cleanForegroundMask(out.avgClean, background::CleanupOptions{});
-  const cv::Mat yuv = toYuv(frames[index]);
-  out.codeBook.create(size, CV_8UC1);
-  for (int y = 0; y < size.height; ++y) {
-    for (int x = 0; x < size.width; ++x) {
-      out.codeBook.at<uchar>(y, x) = scenelearn::cbForeground(
-          yuv.ptr<uchar>(y, x), books[static_cast<size_t>(y * size.width + x)], 3,
-          scenelearn::CodeBookSides{m.lowSide, m.highSide});
-    }
-  }
-  out.codeBookClean = out.codeBook.clone();
-  background::cleanForegroundMask(out.codeBookClean, background::CleanupOptions{});
-  return out;
-}
 
 // Index of the clip frame equal to `image`, or -1.
 int frameIndexOf(const cv::Mat& image, const std::vector<cv::Mat>& frames) {
@@ -731,11 +636,6 @@ struct PauseCase {
   bool printsPause;
 };
 
-std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
-  std::vector<int> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
 
@@ -873,9 +773,6 @@ struct MaskCase {
   std::vector<int> wrongLearned;  // when set: a learning that must give other masks
 };
 
-bool sameMasks(const Masks& a, const Masks& b) {
-  return testkit::countDifferent(a.avg, b.avg) + testkit::countDifferent(a.codeBook, b.codeBook) == 0;
-}
 
 void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
 
@@ -975,270 +872,5 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         MaskCase{"EndAtFrameZero", {"0", "0", "{clip}"}, {{2, 'q'}}, learning({}), {{0, 0}, {2, 2}}, {}}),
     [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
-
-
-// ---------------------------------------------------------------------------
-// The settings and the command line read without a console.
-
-// Every test above starts from these; here they are checked once against
-// the workbench's documented start values.
-TEST(WorkbenchSettingsTest, DefaultsAreTheStartValues) {
-  const scenelearn::WorkbenchSettings s;
-  EXPECT_EQ(s.startCapture, 1);
-  EXPECT_EQ(s.endCapture, 30);
-  EXPECT_TRUE(s.fromCamera);
-  EXPECT_EQ(s.scaleHigh, 7.0f);
-  EXPECT_EQ(s.scaleLow, 6.0f);
-  EXPECT_EQ(s.highSide, (scenelearn::ChannelValues{3, 1, 1}));
-  EXPECT_EQ(s.lowSide, (scenelearn::ChannelValues{10, 1, 1}));
-  EXPECT_EQ(s.learnBounds, (scenelearn::ChannelValues{10, 10, 10}));
-}
-
-struct ArgumentCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::function<void(scenelearn::WorkbenchArguments&)> expect;  // changes from "enough, nothing given"
-};
-
-void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
-
-class WorkbenchArgumentsTest : public ::testing::TestWithParam<ArgumentCase> {};
-
-TEST_P(WorkbenchArgumentsTest, ReadsTheSettings) {
-  const ArgumentCase& c = GetParam();
-  scenelearn::WorkbenchArguments expected;
-  expected.enough = true;
-  c.expect(expected);
-  const scenelearn::WorkbenchArguments read = scenelearn::readWorkbenchArguments(c.args);
-  EXPECT_EQ(read.enough, expected.enough);
-  EXPECT_EQ(read.startCaptureGiven, expected.startCaptureGiven);
-  EXPECT_EQ(read.endCaptureGiven, expected.endCaptureGiven);
-  const scenelearn::WorkbenchSettings& a = read.settings;
-  const scenelearn::WorkbenchSettings& b = expected.settings;
-  EXPECT_EQ(a.startCapture, b.startCapture);
-  EXPECT_EQ(a.endCapture, b.endCapture);
-  EXPECT_EQ(a.fromCamera, b.fromCamera);
-  EXPECT_EQ(a.file, b.file);
-  EXPECT_EQ(a.scaleHigh, b.scaleHigh);
-  EXPECT_EQ(a.scaleLow, b.scaleLow);
-  EXPECT_EQ(a.highSide, b.highSide);
-  EXPECT_EQ(a.lowSide, b.lowSide);
-  EXPECT_EQ(a.learnBounds, b.learnBounds);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, WorkbenchArgumentsTest,
-    ::testing::Values(
-        ArgumentCase{"NoneIsTooFew", {}, [](auto& e) { e.enough = false; }},
-        ArgumentCase{"OneIsTooFewAndReadsNothing", {"5"}, [](auto& e) { e.enough = false; }},
-        ArgumentCase{"TwoReadTheCamera",
-                     {"5", "40"},
-                     [](auto& e) {
-                       e.startCaptureGiven = e.endCaptureGiven = true;
-                       e.settings.startCapture = 5;
-                       e.settings.endCapture = 40;
-                     }},
-        ArgumentCase{"ThirdIsTheFileEvenWhenEmpty",
-                     {"x", "+3", ""},
-                     [](auto& e) { e.settings.fromCamera = false; }},
-        ArgumentCase{"AtoiOfLeadingDigits",
-                     {"4.9", "12abc", "f.avi", "8.7", "5x"},
-                     [](auto& e) {
-                       e.startCaptureGiven = e.endCaptureGiven = true;
-                       e.settings.startCapture = 4;
-                       e.settings.endCapture = 12;
-                       e.settings.fromCamera = false;
-                       e.settings.file = "f.avi";
-                       e.settings.scaleHigh = 8.0f;
-                       e.settings.scaleLow = 5.0f;
-                     }},
-        ArgumentCase{"AllElevenAndNoTwelfth",
-                     {"1", "2", "f.avi", "9", "8", "5", "20", "2", "3", "4", "5", "99"},
-                     [](auto& e) {
-                       e.startCaptureGiven = e.endCaptureGiven = true;
-                       e.settings.endCapture = 2;
-                       e.settings.fromCamera = false;
-                       e.settings.file = "f.avi";
-                       e.settings.scaleHigh = 9.0f;
-                       e.settings.scaleLow = 8.0f;
-                       e.settings.highSide = {5, 2, 4};
-                       e.settings.lowSide = {20, 3, 5};
-                     }},
-        ArgumentCase{"NonNumbersKeepTheirDefaults",
-                     {"1", "2", "f.avi", "x", "-6", "", "20"},
-                     [](auto& e) {
-                       e.startCaptureGiven = e.endCaptureGiven = true;
-                       e.settings.endCapture = 2;
-                       e.settings.fromCamera = false;
-                       e.settings.file = "f.avi";
-                       e.settings.lowSide[0] = 20;
-                     }}),
-    [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
-
-// ---------------------------------------------------------------------------
-// The frame path driven directly, as a program without windows drives it.
-
-class FramePathTest : public WorkbenchTest {};
-
-// Factors and sides changed between two frames are used from the next
-// segmentation on; learning and finishing happen as in the workbench.
-TEST_F(FramePathTest, ChangesBetweenFramesShowInTheNextMasks) {
-  const std::vector<cv::Mat>& frames = *frames_;
-  scenelearn::FramePath path{scenelearn::WorkbenchSettings{}};
-  const auto masksOf = [&] {
-    const scenelearn::FrameImages& i = path.images();
-    return Masks{i.maskAvg.clone(), i.maskAvgClean.clone(), i.maskCodeBook.clone(), i.maskCodeBookClean.clone()};
-  };
-  const auto expectMasks = [](const Masks& expected, const Masks& got) {
-    EXPECT_TRUE(testkit::sameImage(expected.avg, got.avg));
-    EXPECT_TRUE(testkit::sameImage(expected.avgClean, got.avgClean));
-    EXPECT_TRUE(testkit::sameImage(expected.codeBook, got.codeBook));
-    EXPECT_TRUE(testkit::sameImage(expected.codeBookClean, got.codeBookClean));
-  };
-  for (int f = 0; f <= 31; ++f) path.process(frames[static_cast<size_t>(f)], f);
-  const Masks defaults = masksOf();
-  path.setScaleHigh(9.0f);
-  path.setLowSide({12, 2, 0});
-  path.process(frames[32], 32);
-  const Masks changed = masksOf();
-  path.setScaleLow(5.0f);
-  path.setHighSide({1, 3, 2});
-  path.process(frames[32], 32, scenelearn::FrameVisit::kRepeated);
-  const Masks changedAgain = masksOf();
-  path.release();
-  EXPECT_FALSE(path.isSetUp());
-
-  expectMasks(modelMasks(frames, learning(range(1, 30)), 31), defaults);
-  expectMasks(modelMasks(frames, withSides(learning(range(1, 30), 9.0f, 6.0f), {3, 1, 1}, {12, 2, 0}), 32),
-              changed);
-  expectMasks(modelMasks(frames, withSides(learning(range(1, 30), 9.0f, 5.0f), {1, 3, 2}, {12, 2, 0}), 32),
-              changedAgain);
-  EXPECT_FALSE(sameMasks(defaults, changed)) << "the clip cannot tell the factors apart";
-}
-
-// Books learned after a segmentation are what the next segmentation uses:
-// the same codebook mask as learning all those frames before the first one.
-TEST_F(FramePathTest, LearningAfterASegmentationReachesTheNextOne) {
-  const std::vector<cv::Mat>& frames = *frames_;
-  const auto learnFrames = [&](scenelearn::FramePath& path, int first, int end) {
-    for (int f = first; f < end; ++f) {
-      path.convert(frames[static_cast<size_t>(f)]);
-      path.learn(frames[static_cast<size_t>(f)]);
-    }
-  };
-  const auto segmentFrame = [&](scenelearn::FramePath& path, int f) {
-    path.convert(frames[static_cast<size_t>(f)]);
-    path.segment(frames[static_cast<size_t>(f)]);
-    return path.images().maskCodeBook.clone();
-  };
-  scenelearn::FramePath path{scenelearn::WorkbenchSettings{}};
-  path.setUp(frames[0]);
-  learnFrames(path, 1, 10);
-  path.finishLearning();
-  const cv::Mat beforeMoreLearning = segmentFrame(path, 45);
-  learnFrames(path, 40, 50);  // the moving objects become background
-  const cv::Mat afterMoreLearning = segmentFrame(path, 45);
-  path.release();
-
-  scenelearn::FramePath once{scenelearn::WorkbenchSettings{}};
-  once.setUp(frames[0]);
-  learnFrames(once, 1, 10);
-  learnFrames(once, 40, 50);
-  once.finishLearning();
-  EXPECT_TRUE(testkit::sameImage(segmentFrame(once, 45), afterMoreLearning));
-  once.release();
-  EXPECT_FALSE(testkit::sameImage(beforeMoreLearning, afterMoreLearning)) << "the later frames taught nothing";
-}
-
-// Frames held by the display are set up, finished and segmented but not
-// learned; repeated ones are only segmented again.
-TEST_F(FramePathTest, HeldFramesAreNotLearned) {
-  const std::vector<cv::Mat>& frames = *frames_;
-  scenelearn::WorkbenchSettings settings;
-  settings.endCapture = 20;
-  scenelearn::FramePath path(settings);
-  path.process(frames[0], 0, scenelearn::FrameVisit::kHeld);
-  path.process(frames[0], 0, scenelearn::FrameVisit::kRepeated);
-  for (int f = 1; f < 20; ++f) {
-    path.process(frames[static_cast<size_t>(f)], f,
-                 f == 7 ? scenelearn::FrameVisit::kHeld : scenelearn::FrameVisit::kLearnable);
-    if (f == 7) path.process(frames[7], 7, scenelearn::FrameVisit::kRepeated);
-  }
-  path.process(frames[20], 20, scenelearn::FrameVisit::kHeld);
-  path.process(frames[20], 20, scenelearn::FrameVisit::kRepeated);
-  const cv::Mat avg = path.images().maskAvg.clone();
-  const cv::Mat codeBook = path.images().maskCodeBook.clone();
-  path.release();
-  const Masks expected = modelMasks(frames, learning(concat({range(1, 7), range(8, 20)})), 20);
-  EXPECT_TRUE(testkit::sameImage(expected.avg, avg));
-  EXPECT_TRUE(testkit::sameImage(expected.codeBook, codeBook));
-  EXPECT_FALSE(sameMasks(expected, modelMasks(frames, learning(range(1, 20)), 20)))
-      << "the clip cannot tell the two learnings apart";
-}
-
-// Two frame paths at once, on their own threads, on different clips and
-// settings: each gives, frame by frame, exactly the masks it gives alone.
-struct PathRun {
-  std::vector<cv::Mat> frames;
-  scenelearn::WorkbenchSettings settings;
-  int changeAt;  // before this frame the high factor and the low sides change
-};
-
-std::vector<Masks> runPath(const PathRun& run) {
-  scenelearn::FramePath path(run.settings);
-  std::vector<Masks> masks;
-  for (int f = 0; f < static_cast<int>(run.frames.size()); ++f) {
-    if (f == run.changeAt) {
-      path.setScaleHigh(run.settings.scaleHigh + 2.0f);
-      path.setLowSide({9, 4, 4});
-    }
-    path.process(run.frames[static_cast<size_t>(f)], f);
-    const scenelearn::FrameImages& i = path.images();
-    masks.push_back({i.maskAvg.clone(), i.maskAvgClean.clone(), i.maskCodeBook.clone(), i.maskCodeBookClean.clone()});
-  }
-  return masks;
-}
-
-TEST_F(FramePathTest, TwoPathsOnTwoThreadsGiveWhatEachGivesAlone) {
-  PathRun first{*frames_, scenelearn::WorkbenchSettings{}, 40};
-  clipgen::ClipSettings other = clipSettings(45);
-  other.width = 96;
-  other.height = 72;
-  other.seed = 23;
-  other.objects = 3;
-  PathRun second{{}, scenelearn::WorkbenchSettings{}, 25};
-  const clipgen::SceneGenerator scene(other);
-  for (int f = 0; f < other.frames; ++f) second.frames.push_back(scene.frame(f));
-  second.settings.startCapture = 3;
-  second.settings.endCapture = 20;
-  second.settings.scaleHigh = 5.0f;
-  second.settings.scaleLow = 4.0f;
-  second.settings.highSide = {2, 6, 1};
-
-  const std::vector<Masks> firstAlone = runPath(first);
-  const std::vector<Masks> secondAlone = runPath(second);
-  std::vector<Masks> firstTogether, secondTogether;
-  std::thread thread([&] { firstTogether = runPath(first); });
-  secondTogether = runPath(second);
-  thread.join();
-
-  const auto expectSame = [](const std::vector<Masks>& alone, const std::vector<Masks>& together) {
-    ASSERT_EQ(alone.size(), together.size());
-    for (size_t f = 0; f < alone.size(); ++f) {
-      SCOPED_TRACE(f);
-      EXPECT_TRUE(testkit::sameImage(alone[f].avg, together[f].avg));
-      EXPECT_TRUE(testkit::sameImage(alone[f].avgClean, together[f].avgClean));
-      EXPECT_TRUE(testkit::sameImage(alone[f].codeBook, together[f].codeBook));
-      EXPECT_TRUE(testkit::sameImage(alone[f].codeBookClean, together[f].codeBookClean));
-    }
-  };
-  expectSame(firstAlone, firstTogether);
-  expectSame(secondAlone, secondTogether);
-  // The runs differ, and both see foreground, so a path that read the
-  // other's model would show.
-  EXPECT_GT(cv::countNonZero(firstAlone.back().avg), 0);
-  EXPECT_GT(cv::countNonZero(secondAlone.back().avg), 0);
-  EXPECT_GT(cv::countNonZero(secondAlone.back().codeBook), 0);
-}
 
 }  // namespace

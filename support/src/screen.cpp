@@ -76,6 +76,13 @@ HighGuiScreen::Window* HighGuiScreen::find(const std::string& title) {
   return nullptr;
 }
 
+const HighGuiScreen::Window* HighGuiScreen::find(const std::string& title) const {
+  for (const Window& w : windows_) {
+    if (w.title == title) return &w;
+  }
+  return nullptr;
+}
+
 void HighGuiScreen::createWindow(const std::string& title, int flags) {
   if (!checkedDisplay_) {
     const std::string problem = displayProblem();
@@ -172,21 +179,61 @@ void HighGuiScreen::showImage(const std::string& title, const cv::Mat& image) {
   }
   // Scaled here once per shown picture, so that the toolkit paints a
   // picture of the window's size.
+  const cv::Mat shown = shownFor(*w, image);
+  putOnScreen(*w, image, shown, samePixels(shown, w->lastShown));
+}
+
+cv::Mat HighGuiScreen::shownFor(const Window& w, const cv::Mat& image) {
   cv::Mat shown;
-  if (w->enlarged > 1) {
-    enlargeForShowing(image, shown, w->enlarged);
-  } else if (w->shownSize != image.size()) {
-    shrinkForShowing(image, shown, w->shownSize);
+  if (w.enlarged > 1) {
+    enlargeForShowing(image, shown, w.enlarged);
+  } else if (w.shownSize != image.size()) {
+    shrinkForShowing(image, shown, w.shownSize);
   } else {
     shown = image;
   }
-  if (samePixels(shown, w->lastShown)) return;
+  return shown;
+}
+
+void HighGuiScreen::putOnScreen(Window& w, const cv::Mat& image, const cv::Mat& shown, bool alreadyShown) {
+  if (alreadyShown) return;
   if (shown.data == image.data) {
-    image.copyTo(w->lastShown);
+    image.copyTo(w.lastShown);
   } else {
-    w->lastShown = shown;
+    w.lastShown = shown;
   }
-  cv::imshow(title, w->lastShown);
+  cv::imshow(w.title, w.lastShown);
+}
+
+void HighGuiScreen::preparePicture(const std::string& title, const cv::Mat& image, PreparedPicture& out) const {
+  Screen::preparePicture(title, image, out);
+  const Window* w = find(title);
+  // A new picture size lays the windows out again, which only the showing
+  // thread may do; resizable windows are filled once.
+  if (w == nullptr || image.empty() || w->picture != image.size() || w->flags == kWindowResizable) return;
+  out.laidOutAs = w->shownSize;
+  out.enlargedBy = w->enlarged;
+  out.comparedWith = w->lastShown;
+  cv::Mat shown = shownFor(*w, image);
+  out.alreadyShown = samePixels(shown, w->lastShown);
+  // The window keeps its own copy of what it shows; made here too.
+  if (!out.alreadyShown && shown.data == image.data) shown = image.clone();
+  out.shown = shown;
+}
+
+void HighGuiScreen::showPrepared(const PreparedPicture& prepared) {
+  Window* w = find(prepared.title);
+  // Made for the window as it is now (its layout and what it shows), or
+  // made again the way showImage makes it.
+  const bool current = w != nullptr && !prepared.shown.empty() && w->picture == prepared.image.size() &&
+                       w->shownSize == prepared.laidOutAs && w->enlarged == prepared.enlargedBy &&
+                       w->lastShown.data == prepared.comparedWith.data &&
+                       w->lastShown.size() == prepared.comparedWith.size();
+  if (!current) {
+    showImage(prepared.title, prepared.image);
+    return;
+  }
+  putOnScreen(*w, prepared.image, prepared.shown, prepared.alreadyShown);
 }
 
 // waitKeyEx, not waitKey: the latter keeps only the low byte, which makes

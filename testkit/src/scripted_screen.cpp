@@ -31,6 +31,12 @@ void ScriptedScreen::destroyWindow(const std::string& title) {
   destroyed_.push_back(title);
 }
 
+void ScriptedScreen::preparePicture(const std::string& title, const cv::Mat& image,
+                                    suite::PreparedPicture& out) const {
+  Screen::preparePicture(title, image, out);
+  if (std::this_thread::get_id() != owner_) ++preparedElsewhere_;
+}
+
 const std::vector<cv::Mat>& ScriptedScreen::shown(const std::string& title) const {
   static const std::vector<cv::Mat> kNone;
   const auto it = images_.find(title);

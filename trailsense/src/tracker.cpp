@@ -3,12 +3,13 @@
 #include "trailsense/motion_frame.hpp"
 
 #include "suite/frame_reader.hpp"
+#include "suite/loop_worker.hpp"
 #include "suite/program.hpp"
 
 #include <opencv2/core.hpp>
 
-#include <future>
 #include <memory>
+#include <utility>
 
 namespace trailsense {
 namespace {
@@ -35,37 +36,75 @@ std::unique_ptr<suite::VideoSource> openSource(const std::vector<std::string>& a
   return sources.openFile(args[0]);
 }
 
-// Reads, processes and shows frames until a key or the end of the input.
+// The next frame's work, done on the run's one worker while the frame
+// before it is on screen and the loop waits for a key: the frame is read
+// (the reader decodes ahead on its own thread), its motion drawn into the
+// display image and the picture made ready for the window.
 //
-// Each frame's motion work runs on a thread of its own while the frame
-// before it is on screen and the loop waits for a key; the frames are
-// decoded ahead on the reader's thread. The one hand-over between the two is
-// `prepared.get()`: until it returns, the worker alone touches the tracker
-// and the display image; after it, the loop alone shows the display (the
-// screen copies it) before the next worker starts.
-void runFrameLoop(suite::VideoSource& capture, suite::SourceKind kind, suite::Screen& screen) {
-  MotionTracker tracker;
-  cv::Mat frame;
-  cv::Mat displayImage;
-  suite::FrameReader reader(capture, kind);
-  // Reads and processes the next frame; false at the end of the input (a
-  // grab with no frame to retrieve ends the run too).
-  auto prepare = [&] {
-    if (!reader.read(frame)) return false;
+// The hand-over rule: from start() until the worker's wait sees the work
+// done, the worker alone touches the reader, the tracker, the display
+// image and the prepared picture; after it the loop alone shows the
+// picture, before it starts the next frame's work. The loop may leave with
+// the work under way (a quit key while the source stalls): the work is
+// then ended by stopping the reader, not waited for.
+class MotionAhead {
+ public:
+  MotionAhead(suite::FrameReader& reader, const suite::Screen& screen)
+      : reader_(reader), screen_(screen), worker_([this] { work(); }) {}
+  // The loop is over: work still under way ends at once, even in a read
+  // stalled in the source (the reader stops; nothing it reads is shown).
+  ~MotionAhead() { reader_.stop(); }
+  MotionAhead(const MotionAhead&) = delete;
+  MotionAhead& operator=(const MotionAhead&) = delete;
+
+  void start() { worker_.start(); }
+  // For the hand-over: the loop waits on it (see suite::awaitServingKeys).
+  suite::LoopWorker& worker() { return worker_; }
+  // After the hand-over: false at the end of the input (a grab with no
+  // frame to retrieve ends the run too).
+  bool gotFrame() const { return got_; }
+  const suite::PreparedPicture& picture() const { return picture_; }
+
+ private:
+  void work() {
+    {
+      const suite::LoopWorker::SourceWait waiting(worker_);
+      got_ = reader_.read(frame_);
+    }
+    if (!got_) return;
     // The display follows the frame: made from the first frame and made
     // again at the new size when a source changes its frame size (the
     // tracker restarts its history then too).
-    if (displayImage.size() != frame.size()) displayImage = cv::Mat::zeros(frame.size(), CV_8UC3);
-    tracker.processMotionFrame(frame, displayImage, kDiffThreshold);
-    return true;
-  };
-  // Declared after what the worker uses, so that a worker still running when
-  // the loop ends (after a key) is waited for before those go.
-  std::future<bool> prepared = std::async(std::launch::async, prepare);
+    if (displayImage_.size() != frame_.size()) displayImage_ = cv::Mat::zeros(frame_.size(), CV_8UC3);
+    tracker_.processMotionFrame(frame_, displayImage_, kDiffThreshold);
+    screen_.preparePicture(kWindow, displayImage_, picture_);
+  }
+
+  suite::FrameReader& reader_;
+  const suite::Screen& screen_;
+  MotionTracker tracker_;
+  cv::Mat frame_;
+  cv::Mat displayImage_;
+  bool got_ = false;
+  suite::PreparedPicture picture_;
+  suite::LoopWorker worker_;  // last: its thread may run work() once everything above is set up
+};
+
+// Reads, processes and shows frames until a key or the end of the input:
+// wait for the frame's work, show its picture, start the next frame's
+// work, wait for a key.
+void runFrameLoop(std::shared_ptr<suite::VideoSource> capture, suite::SourceKind kind, suite::Screen& screen) {
+  // Shares the source, so that a read stalled in it when the loop ends is
+  // left to it.
+  suite::FrameReader reader(std::move(capture), kind);
+  MotionAhead ahead(reader, screen);
+  const auto anyKeyQuits = [](int) { return false; };
+  ahead.start();
   for (;;) {
-    if (!prepared.get()) break;
-    screen.showImage(kWindow, displayImage);
-    prepared = std::async(std::launch::async, prepare);
+    if (!suite::awaitServingKeys(ahead.worker(), screen, kKeyWaitMs, anyKeyQuits)) break;
+    if (!ahead.gotFrame()) break;
+    screen.showPrepared(ahead.picture());
+    ahead.start();
     if (screen.waitKey(kKeyWaitMs) >= 0) break;
   }
 }
@@ -74,7 +113,7 @@ void runFrameLoop(suite::VideoSource& capture, suite::SourceKind kind, suite::Sc
 
 int runTracker(const std::vector<std::string>& args, suite::Screen& screen, suite::Console& console,
                suite::SourceOpener& sources) {
-  std::unique_ptr<suite::VideoSource> capture = openSource(args, sources);
+  std::shared_ptr<suite::VideoSource> capture = openSource(args, sources);
   if (!capture) {
     console.print("\nFailed to open camera or file\n");
     printTrackerHelp(console);
@@ -83,7 +122,7 @@ int runTracker(const std::vector<std::string>& args, suite::Screen& screen, suit
   printTrackerHelp(console);
   screen.createWindow(kWindow, suite::kWindowAutoSize);
 
-  runFrameLoop(*capture, namesCamera(args) ? suite::SourceKind::kCamera : suite::SourceKind::kFile, screen);
+  runFrameLoop(capture, namesCamera(args) ? suite::SourceKind::kCamera : suite::SourceKind::kFile, screen);
   capture.reset();
   screen.destroyWindow(kWindow);
   return 0;

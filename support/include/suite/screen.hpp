@@ -18,6 +18,21 @@ enum WindowFlags : int {
   kWindowAutoSize = 1,   // window takes the size of the picture shown
 };
 
+// A picture made ready for one window by Screen::preparePicture, for
+// Screen::showPrepared to put on the screen.
+struct PreparedPicture {
+  std::string title;
+  cv::Mat image;  // the picture as given (its pixels shared, not copied)
+  // What a screen that scales pictures hands to the window system, made
+  // from `image` for the window as it was laid out (empty: nothing made
+  // ahead; showPrepared then does what showImage does).
+  cv::Mat shown;
+  cv::Size laidOutAs;       // the window's picture size on the screen it was made for
+  int enlargedBy = 1;       // and the factor the window enlarged by
+  cv::Mat comparedWith;     // what the window showed when `shown` was made
+  bool alreadyShown = false;  // `shown` equals comparedWith: nothing to show
+};
+
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -31,6 +46,22 @@ class Screen {
   // came.
   virtual int waitKey(int delayMs) = 0;
   virtual void destroyWindow(const std::string& title) = 0;
+
+  // The showing of a picture in two steps, so that the work of making it
+  // ready (scaling it to its window, comparing it with what the window
+  // shows) can be done by the worker that made the picture while the
+  // thread that shows waits for keys. preparePicture may run on another
+  // thread, but only while the thread that owns the screen makes no other
+  // call on it than waitKey(); `image` must not change until the picture
+  // is shown. showPrepared then shows exactly what showImage(title, image)
+  // would show at that moment. By default nothing is made ahead.
+  virtual void preparePicture(const std::string& title, const cv::Mat& image, PreparedPicture& out) const {
+    out = PreparedPicture();
+    out.title = title;
+    out.image = image;
+  }
+  virtual void showPrepared(const PreparedPicture& prepared) { showImage(prepared.title, prepared.image); }
+
   // How the program's windows read as a table: rows of window titles, ""
   // an empty cell; the cells of a column line up. Windows it does not name
   // follow in creation order. Only a screen that places windows uses it;
@@ -72,6 +103,11 @@ class HighGuiScreen final : public Screen {
   int waitKey(int delayMs) override;
   void destroyWindow(const std::string& title) override;
   void setWindowTable(const std::vector<std::vector<std::string>>& rows) override;
+  // Scales (or enlarges) the picture and compares it with what the window
+  // shows, as showImage does; left to showImage at show time for a window
+  // not yet laid out for the picture's size, and for resizable windows.
+  void preparePicture(const std::string& title, const cv::Mat& image, PreparedPicture& out) const override;
+  void showPrepared(const PreparedPicture& prepared) override;
 
  private:
   struct Window {
@@ -87,6 +123,13 @@ class HighGuiScreen final : public Screen {
     int settledChecks = 0;
   };
   Window* find(const std::string& title);
+  const Window* find(const std::string& title) const;
+  // What an auto-size window shows for `image`: scaled to the window's
+  // picture size or enlarged by its factor (or the image itself).
+  static cv::Mat shownFor(const Window& w, const cv::Mat& image);
+  // Hands `shown` (made from `image`) to the toolkit unless the window
+  // shows those pixels already.
+  void putOnScreen(Window& w, const cv::Mat& image, const cv::Mat& shown, bool alreadyShown);
   // Lays out every window again and moves (and for resizable windows sizes)
   // them; called when a window's picture size becomes known or changes.
   void arrange();

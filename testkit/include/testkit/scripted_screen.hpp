@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testkit {
@@ -27,6 +28,9 @@ class ScriptedScreen final : public suite::Screen {
   void showImage(const std::string& title, const cv::Mat& image) override;
   int waitKey(int delayMs) override;
   void destroyWindow(const std::string& title) override;
+  // As the base screen does (the picture is shown as given), counting the
+  // pictures made ready on another thread than the one that made the screen.
+  void preparePicture(const std::string& title, const cv::Mat& image, suite::PreparedPicture& out) const override;
 
   // "create TITLE FLAGS", "show TITLE", "wait DELAY", "destroy TITLE".
   const std::vector<std::string>& log() const { return log_; }
@@ -39,6 +43,9 @@ class ScriptedScreen final : public suite::Screen {
   std::vector<int> waitDelays() const { return delays_; }
   // Titles of the show calls, in call order.
   std::vector<std::string> showOrder() const;
+  // Pictures made ready by preparePicture on another thread (a loop's
+  // worker) than the one that made the screen.
+  int preparedElsewhere() const { return preparedElsewhere_; }
 
  private:
   std::vector<int> keys_;
@@ -51,6 +58,10 @@ class ScriptedScreen final : public suite::Screen {
   std::vector<std::string> created_;
   std::vector<std::string> destroyed_;
   std::map<std::string, std::vector<cv::Mat>> images_;
+  std::thread::id owner_ = std::this_thread::get_id();
+  // Written by a worker only while the owner waits for it (the screen
+  // seam's rule), read after.
+  mutable int preparedElsewhere_ = 0;
 };
 
 }  // namespace testkit

@@ -1,0 +1,45 @@
+// A long run of the workbench, overlapped as the program runs it: after a
+// warm-up the process's memory stays within a fixed bound, so that a camera
+// left on for days does not grow the program. A loop that started a thread
+// per frame grew by about 0.7 KB a frame (what each ended thread leaves
+// behind in the libraries).
+
+#include "scenelearn/workbench.hpp"
+
+#include "testkit/long_run.hpp"
+#include "testkit/process_memory.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kFrames = 4000;
+constexpr int kWarmUpWaits = 800;  // well past learning and the pause at frame 50
+// Growth allowed after the warm-up: a fraction of what a per-frame leak of
+// half a kilobyte would add over the rest of the run.
+constexpr long kGrowthBoundKiB = 512;
+
+TEST(WorkbenchMemory, LongRunStaysWithinABound) {
+  if (testkit::underAddressSanitizer()) GTEST_SKIP() << "the address sanitizer grows every process by design";
+  testkit::ProcessMemory warm;
+  testkit::CountingScreen screen([&](int wait) {
+    if (wait == kWarmUpWaits) warm = testkit::processMemory();
+    return wait == scenelearn::kAutoPauseFrame ? 'r' : -1;  // resumes after the pause at frame 50
+  });
+  testkit::MovingSquareOpener sources(kFrames, cv::Size(64, 48));
+  suite::RecordingConsole console;
+  ASSERT_EQ(scenelearn::runWorkbench({"1", "30"}, screen, console, sources), 0);
+  const testkit::ProcessMemory end = testkit::processMemory();
+
+  // A camera's frame taken before the pause at frame 50 is dropped.
+  ASSERT_GE(screen.shown(), 5L * (kFrames - 1)) << "the run did not go to the end of the input";
+  ASSERT_GT(warm.residentKiB, 0);
+  EXPECT_LT(end.residentKiB - warm.residentKiB, kGrowthBoundKiB)
+      << "resident " << warm.residentKiB << " KiB after the warm-up, " << end.residentKiB << " KiB at the end";
+  if (warm.anonymousKiB >= 0) {
+    EXPECT_LT(end.anonymousKiB - warm.anonymousKiB, kGrowthBoundKiB)
+        << "anonymous " << warm.anonymousKiB << " KiB after the warm-up, " << end.anonymousKiB << " KiB at the end";
+  }
+}
+
+}  // namespace
