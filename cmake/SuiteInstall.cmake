@@ -10,7 +10,8 @@
 include(GNUInstallDirs)
 include(SuiteManPages)
 
-set(SUITE_PROGRAMS scenelearn stillmodel trailsense huepatch overlaymix VisageFind makeclip scenescore)
+# The programs, as suite_add_program (SuiteTargets.cmake) made them.
+get_property(SUITE_PROGRAMS GLOBAL PROPERTY SUITE_PROGRAMS)
 install(TARGETS ${SUITE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # One page per program, from docs/<program in lower case>.md.

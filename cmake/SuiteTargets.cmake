@@ -5,16 +5,66 @@ function(suite_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
-# suite_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...])
+# suite_add_library(NAME name SOURCES a.cpp ... [INCLUDE dir]
+#                   [PUBLIC lib ...] [PRIVATE lib ...])
+# A static library of the suite with its headers in INCLUDE (a folder
+# relative to the current one, include/ unless given), which everything
+# linking it sees.
+function(suite_add_library)
+  cmake_parse_arguments(L "" "NAME;INCLUDE" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT L_INCLUDE)
+    set(L_INCLUDE include)
+  endif()
+  add_library(${L_NAME} ${L_SOURCES})
+  target_include_directories(${L_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${L_INCLUDE})
+  target_link_libraries(${L_NAME} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+  suite_warnings(${L_NAME})
+endfunction()
+
+# suite_add_program(NAME program DRIVER library SOURCES a.cpp ...
+#                   [INCLUDE dir] [PUBLIC lib ...] [PRIVATE lib ...]
+#                   [MAIN main.cpp] [LINKS lib ...] [DEPENDS target ...])
+# One program of the suite: its driver library (everything but main, so
+# that the tests link it; made as suite_add_library makes one, from SOURCES,
+# INCLUDE, PUBLIC and PRIVATE) and the executable in bin/, built from MAIN
+# (src/main.cpp unless given) and linked with the driver and LINKS. DEPENDS
+# names what must be built before the program runs from bin/, such as a data
+# file copied there. The program is installed (SuiteInstall.cmake reads the
+# list of programs) and gets a manual page from docs/.
+function(suite_add_program)
+  cmake_parse_arguments(P "" "NAME;DRIVER;INCLUDE;MAIN" "SOURCES;PUBLIC;PRIVATE;LINKS;DEPENDS" ${ARGN})
+  if(NOT P_MAIN)
+    set(P_MAIN src/main.cpp)
+  endif()
+  suite_add_library(NAME ${P_DRIVER} INCLUDE "${P_INCLUDE}" SOURCES ${P_SOURCES}
+    PUBLIC ${P_PUBLIC} PRIVATE ${P_PRIVATE})
+  add_executable(${P_NAME} ${P_MAIN})
+  target_link_libraries(${P_NAME} PRIVATE ${P_DRIVER} ${P_LINKS})
+  if(P_DEPENDS)
+    add_dependencies(${P_NAME} ${P_DEPENDS})
+  endif()
+  suite_warnings(${P_NAME})
+  set_property(GLOBAL APPEND PROPERTY SUITE_PROGRAMS ${P_NAME})
+endfunction()
+
+# suite_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...]
+#                [DEPENDS target ...])
 # One GoogleTest binary; each of its tests is registered with CTest.
+# DEPENDS names what the tests run or read from bin/ (the real programs, a
+# data file copied there), built before the test binary. A test that opens
+# real windows carries the label xwindow: it runs alone, under the test
+# command's Xvfb.
 function(suite_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
   if(NOT SUITE_BUILD_TESTS)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   suite_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} testkit GTest::gtest GTest::gtest_main)
+  if(T_DEPENDS)
+    add_dependencies(${T_NAME} ${T_DEPENDS})
+  endif()
   include(GoogleTest)
   set(properties TIMEOUT 300)
   if(T_LABELS)

@@ -22,7 +22,7 @@ else
 fi
 "$root/scripts/setup.sh"
 build=$root/build-bench
-"$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DSUITE_BUILD_TESTS=OFF -DSUITE_BUILD_BENCHMARKS=ON
+"$root/scripts/build.sh" --preset bench
 cd "$build/bin"
 for b in "${names[@]}"; do
   echo "=== $b"

@@ -11,14 +11,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = "--sanitize" ]; then
   build=$root/build-sanitize
-  "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_SANITIZE=ON
+  "$root/scripts/build.sh" --preset sanitize
   # Full unwinding, so that leak reports from inside the libraries show whose they are.
   export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 else
   build=$root/build
-  "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release
+  "$root/scripts/build.sh" --preset release
 fi
 
 jobs=$(nproc)

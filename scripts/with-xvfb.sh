@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command with DISPLAY set to a private Xvfb server (one screen,
 # 1920 x 1080 unless --size says otherwise), which is stopped afterwards.
-# The command's exit status is returned.
+# The command's exit status is returned. The server takes the lowest free
+# display number of SUITE_XVFB_DISPLAYS (scripts/xvfb-display.sh).
 #   scripts/with-xvfb.sh [--window-manager] [--size WxH] COMMAND [ARG ...]
 # --window-manager  also runs the openbox window manager on the screen, as a
 #                   desktop has one (window frames, placement, focus).
@@ -23,18 +24,26 @@ while true; do
   esac
 done
 fdfile=$(mktemp)
-# -noreset: without it the server resets whenever its last client leaves and
-# refuses the next program that connects during the reset.
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
+# The display number, from SUITE_XVFB_DISPLAYS, and the server, as every
+# private screen of the suite gets them.
+"$(cd "$(dirname "$0")" && pwd)/xvfb-display.sh" --size "$size" 3>"$fdfile" &
 xvfb_pid=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   [ -s "$fdfile" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
   sleep 0.1
 done
 if [ ! -s "$fdfile" ]; then
   echo "with-xvfb: Xvfb did not start" >&2
-  kill "$xvfb_pid" 2>/dev/null
-  exit 1
+  rm -f "$fdfile"
+  if kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null
+    exit 1
+  fi
+  # Ended by itself: a bad SUITE_XVFB_DISPLAYS (2, told above) or no free number (1).
+  wait "$xvfb_pid"
+  exit $?
 fi
 export DISPLAY=":$(head -n1 "$fdfile")"
 rm -f "$fdfile"

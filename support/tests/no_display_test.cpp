@@ -4,6 +4,7 @@
 // never the toolkit's abort (status 134). Offscreen runs still play.
 
 #include "clipgen/clipgen.hpp"
+#include "testkit/desktop.hpp"
 #include "testkit/images.hpp"
 #include "testkit/program_run.hpp"
 #include "testkit/temp_dir.hpp"
@@ -23,11 +24,20 @@ struct ProgramCase {
   int status;                     // 0..255
 };
 
+// Stands for a display no X server runs on (testkit::unusedDisplay()), in
+// a case's display and, as "@", in its reason.
+constexpr const char* kNobodyThere = "@";
+
 struct DisplayCase {
   const char* name;
   const char* display;  // nullptr: DISPLAY unset
   const char* reason;
 };
+
+std::string withDisplay(std::string text, const std::string& display) {
+  const size_t at = text.find(kNobodyThere);
+  return at == std::string::npos ? text : text.replace(at, 1, display);
+}
 
 void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.program; }
 void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
@@ -68,13 +78,16 @@ TEST_P(NoDisplay, PrintsOneLineAndEndsWithTheFailureStatus) {
   const ProgramCase& program = std::get<0>(GetParam());
   const DisplayCase& display = std::get<1>(GetParam());
   const Fixtures fixtures;
+  const std::string nobodyThere = testkit::unusedDisplay();
+  ASSERT_FALSE(nobodyThere.empty()) << "no free display number (SUITE_XVFB_DISPLAYS)";
   std::vector<std::string> env = {"QT_QPA_PLATFORM"};
-  env.push_back(display.display == nullptr ? "DISPLAY" : std::string("DISPLAY=") + display.display);
+  env.push_back(display.display == nullptr ? "DISPLAY" : "DISPLAY=" + withDisplay(display.display, nobodyThere));
   testkit::ProgramRun run(testkit::programPath(program.program), fixtures.args(program.args), "", env);
   const testkit::ProgramResult result = run.wait(60);
   ASSERT_TRUE(result.exited) << result.output;
   EXPECT_EQ(result.status, program.status) << result.output;
-  const std::string line = std::string(program.program) + ": cannot open a window: " + display.reason + "\n";
+  const std::string line =
+      std::string(program.program) + ": cannot open a window: " + withDisplay(display.reason, nobodyThere) + "\n";
   EXPECT_EQ(lineCount(result.output, line), 1) << result.output;
   // Nothing after it: the program stopped before the toolkit said anything.
   const size_t at = result.output.find(line);
@@ -91,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                           ProgramCase{"overlaymix", {"a.png", "b.png", "0", "0", "10", "10", "0.5", "0.5"}, 0}),
         ::testing::Values(DisplayCase{"Unset", nullptr, "DISPLAY is not set"},
                           DisplayCase{"Empty", "", "DISPLAY is not set"},
-                          DisplayCase{"Unreachable", ":9731", "the display :9731 cannot be reached"})),
+                          DisplayCase{"Unreachable", kNobodyThere, "the display @ cannot be reached"})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).program) + "_" + std::get<1>(info.param).name;
     });

@@ -94,24 +94,27 @@ PrivateScreen::PrivateScreen(cv::Size size) {
   const int fd = mkstemp(fdFile);
   if (fd < 0) return;
   close(fd);
-  // The server picks a free display itself and writes its number to fd 3;
-  // -noreset keeps it from resetting whenever its last client leaves.
-  const std::string screen = std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
+  // The suite's one way to a display number and a server: the helper takes
+  // the lowest free number of SUITE_XVFB_DISPLAYS, starts Xvfb there and
+  // writes the number to fd 3 once the server accepts clients; it stops the
+  // server when it gets SIGTERM.
+  const std::string screen = std::to_string(size.width) + "x" + std::to_string(size.height);
   pid_ = fork();
   if (pid_ == 0) {
     const int out = open(fdFile, O_WRONLY | O_TRUNC);
     if (out < 0 || dup2(out, 3) < 0) _exit(127);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDERR_FILENO);
     setpgid(0, 0);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
+    execl(TESTKIT_XVFB_DISPLAY, TESTKIT_XVFB_DISPLAY, "--size", screen.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   std::string number;
-  for (int i = 0; i < 100 && pid_ > 0; ++i) {
+  for (int i = 0; i < 300 && pid_ > 0; ++i) {
     std::ifstream in(fdFile);
     if (std::getline(in, number) && !number.empty()) break;
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;  // it gave up (no free number, a bad range): told on standard error
+      break;
+    }
     pause(100);
   }
   std::remove(fdFile);
@@ -130,6 +133,12 @@ PrivateScreen::~PrivateScreen() {
   } else {
     unsetenv("DISPLAY");
   }
+}
+
+std::string unusedDisplay() {
+  const std::string number = shellOutput(shellQuoted(TESTKIT_XVFB_DISPLAY) + " --unused");
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return "";
+  return ":" + number;
 }
 
 WindowManager::WindowManager() {

@@ -3,6 +3,8 @@
 #include "suite/display_check.hpp"
 #include "visagefind/visagefind_app.hpp"
 
+#include "testkit/desktop.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -83,11 +85,12 @@ TEST(DisplayProblemTest, OnlyAnXDisplayThatIsMissingOrUnreachableIsAProblem) {
     std::string problem;
   };
   // No server listens on this display number.
-  const std::string unreachable = ":64999";
+  const std::string unreachable = testkit::unusedDisplay();
+  ASSERT_FALSE(unreachable.empty()) << "no free display number (SUITE_XVFB_DISPLAYS)";
   const Case cases[] = {
       {"DISPLAY unset", {"xcb", std::nullopt}, "DISPLAY가 설정되어 있지 않습니다"},
       {"DISPLAY empty", {"xcb", ""}, "DISPLAY가 설정되어 있지 않습니다"},
-      {"nobody there", {"xcb", unreachable}, "디스플레이 \":64999\"에 연결할 수 없습니다"},
+      {"nobody there", {"xcb", unreachable}, "디스플레이 \"" + unreachable + "\"에 연결할 수 없습니다"},
       {"not a display name", {"xcb", "screen"}, "디스플레이 \"screen\"에 연결할 수 없습니다"},
       {"offscreen needs no display", {"offscreen", std::nullopt}, ""},
       {"other platforms are the toolkit's", {"wayland", std::nullopt}, ""},

@@ -1,6 +1,7 @@
 // The real VisageFind binary under an X server (Xvfb, started by the test
 // command), driven with xdotool; where placement matters, with a real window
 // manager (openbox) whose geometry wmctrl reads.
+#include "testkit/desktop.hpp"
 #include "testkit/program_run.hpp"
 #include "testkit/sample_photo.hpp"
 #include "testkit/temp_dir.hpp"
@@ -135,11 +136,13 @@ TEST(NoDisplayTest, OneLineAndTheStartUpFailureStatusInsteadOfAnAbort) {
     std::vector<std::string> env;  // run through env(1): "-u NAME" or "NAME=value"
     const char* line;              // null: the program runs
   };
+  const std::string nobodyThere = testkit::unusedDisplay();
+  ASSERT_FALSE(nobodyThere.empty()) << "no free display number (SUITE_XVFB_DISPLAYS)";
+  const std::string nobodyThereLine = "VisageFind: 화면을 열 수 없습니다: 디스플레이 \"" + nobodyThere + "\"에 연결할 수 없습니다\n";
   const Case cases[] = {
       {"DISPLAY unset", {"-u", "DISPLAY"}, "VisageFind: 화면을 열 수 없습니다: DISPLAY가 설정되어 있지 않습니다\n"},
       {"DISPLAY empty", {"DISPLAY="}, "VisageFind: 화면을 열 수 없습니다: DISPLAY가 설정되어 있지 않습니다\n"},
-      {"nobody on the display", {"DISPLAY=:64999"},
-       "VisageFind: 화면을 열 수 없습니다: 디스플레이 \":64999\"에 연결할 수 없습니다\n"},
+      {"nobody on the display", {"DISPLAY=" + nobodyThere}, nobodyThereLine.c_str()},
       {"offscreen", {"-u", "DISPLAY", "QT_QPA_PLATFORM=offscreen"}, nullptr},
   };
   for (const Case& c : cases) {

@@ -13,9 +13,14 @@
 
 namespace testkit {
 
-// Starts a private X server (Xvfb) with one screen of `size` and points
-// DISPLAY at it (programs started afterwards use it); when destroyed, stops
-// it and gives DISPLAY back its old value.
+// Display numbers and private X servers come from scripts/xvfb-display.sh
+// alone, here as in scripts/with-xvfb.sh: numbers of the range
+// SUITE_XVFB_DISPLAYS (FIRST-LAST; every number an X server can take when
+// unset), servers from the bottom of the range.
+
+// Starts a private X server (Xvfb) with one screen of `size` on the lowest
+// free display number and points DISPLAY at it (programs started afterwards
+// use it); when destroyed, stops it and gives DISPLAY back its old value.
 class PrivateScreen {
  public:
   explicit PrivateScreen(cv::Size size);
@@ -31,6 +36,11 @@ class PrivateScreen {
   bool hadDisplay_ = false;
   std::string oldDisplay_;
 };
+
+// A display name (":N") on which no X server runs: the highest free number
+// of the range, for tests of a display nobody answers on. Empty when none
+// is free.
+std::string unusedDisplay();
 
 // Starts openbox unless a window manager is already running, and stops the
 // one it started when destroyed.
