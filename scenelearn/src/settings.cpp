@@ -5,14 +5,15 @@
 
 namespace scenelearn {
 
+bool isWorkbenchNumber(const std::string& arg) {
+  return !arg.empty() && std::isdigit(static_cast<unsigned char>(arg[0]));
+}
+
 namespace {
 
-// Arguments after the eleventh are not read.
-constexpr std::size_t kMaxArguments = 11;
-
-// A numeric argument counts only when its first character is a digit.
+// A numeric argument counts only when it is a number by the rule above.
 bool readNumber(const std::string& arg, int& value) {
-  if (arg.empty() || !std::isdigit(static_cast<unsigned char>(arg[0]))) return false;
+  if (!isWorkbenchNumber(arg)) return false;
   value = std::atoi(arg.c_str());
   return true;
 }
@@ -21,7 +22,7 @@ bool readNumber(const std::string& arg, int& value) {
 
 WorkbenchArguments readWorkbenchArguments(const std::vector<std::string>& args) {
   WorkbenchArguments read;
-  const std::size_t argCount = args.size() < kMaxArguments ? args.size() : kMaxArguments;
+  const std::size_t argCount = args.size() < kWorkbenchArgumentCount ? args.size() : kWorkbenchArgumentCount;
   if (argCount < 2) return read;
 
   WorkbenchSettings& s = read.settings;

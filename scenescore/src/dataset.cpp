@@ -3,19 +3,12 @@
 #include "scenescore/sequence.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
-#include <limits>
 
 namespace scenescore {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool isFolder(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
-}
 
 // The sub-folders of `folder` by name; a folder that cannot be listed is
 // bad input.
@@ -32,23 +25,31 @@ std::vector<std::string> subFolders(const fs::path& folder) {
   return names;
 }
 
-FigureRow meanRow(const std::vector<const FigureRow*>& parts) {
-  FigureRow mean;
+// Per figure and for the time, the category means of the videos' rows and
+// their mean; the counts summed.
+void averageRows(const std::vector<FigureRow>& videos, const std::vector<int>& categoryOf, int categoryCount,
+                 ModelSummary& summary) {
   const std::size_t figureCount = figureValues(Confusion{}).size();
-  mean.figures.resize(figureCount);
-  std::vector<double> values;
-  for (std::size_t f = 0; f < figureCount; ++f) {
-    values.clear();
-    for (const FigureRow* p : parts) values.push_back(p->figures[f]);
-    mean.figures[f] = meanOfDefined(values);
+  summary.categories.assign(static_cast<std::size_t>(categoryCount), FigureRow{});
+  for (FigureRow& c : summary.categories) c.figures.resize(figureCount);
+  summary.overall.figures.resize(figureCount);
+  std::vector<double> perVideo(videos.size());
+  // Figure f; f == figureCount is the time.
+  for (std::size_t f = 0; f <= figureCount; ++f) {
+    for (std::size_t v = 0; v < videos.size(); ++v) {
+      perVideo[v] = f < figureCount ? videos[v].figures[f] : videos[v].msPerFrame;
+    }
+    const CategoryMeans means = categoryMeans(perVideo, categoryOf, categoryCount);
+    for (std::size_t c = 0; c < means.categories.size(); ++c) {
+      FigureRow& row = summary.categories[c];
+      (f < figureCount ? row.figures[f] : row.msPerFrame) = means.categories[c];
+    }
+    (f < figureCount ? summary.overall.figures[f] : summary.overall.msPerFrame) = means.overall;
   }
-  values.clear();
-  for (const FigureRow* p : parts) {
-    values.push_back(p->msPerFrame);
-    mean.counts += p->counts;
+  for (std::size_t v = 0; v < videos.size(); ++v) {
+    summary.categories[static_cast<std::size_t>(categoryOf[v])].counts += videos[v].counts;
   }
-  mean.msPerFrame = meanOfDefined(values);
-  return mean;
+  for (const FigureRow& c : summary.categories) summary.overall.counts += c.counts;
 }
 
 FigureRow rowOf(const Confusion& counts, double msPerFrame) {
@@ -60,6 +61,11 @@ FigureRow rowOf(const Confusion& counts, double msPerFrame) {
 }
 
 }  // namespace
+
+bool isFolder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
 
 std::vector<VideoEntry> findVideos(const std::string& root) {
   if (!isFolder(root)) throw BadInput(root + ": no such folder");
@@ -77,17 +83,6 @@ std::vector<VideoEntry> findVideos(const std::string& root) {
   return videos;
 }
 
-double meanOfDefined(const std::vector<double>& values) {
-  double sum = 0;
-  int count = 0;
-  for (double v : values) {
-    if (std::isnan(v)) continue;
-    sum += v;
-    ++count;
-  }
-  return count == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / count;
-}
-
 std::vector<ModelSummary> summarise(const std::vector<std::vector<ModelRow>>& rows,
                                     const std::vector<int>& categoryOf, int categoryCount) {
   std::vector<ModelSummary> summaries;
@@ -102,16 +97,7 @@ std::vector<ModelSummary> summarise(const std::vector<std::vector<ModelRow>>& ro
       all += video[m].counts;
       msSum += video[m].msPerFrame;
     }
-    std::vector<const FigureRow*> categoryRows;
-    for (int c = 0; c < categoryCount; ++c) {
-      std::vector<const FigureRow*> members;
-      for (std::size_t v = 0; v < rows.size(); ++v) {
-        if (categoryOf[v] == c) members.push_back(&s.videos[v]);
-      }
-      s.categories.push_back(meanRow(members));
-    }
-    for (const FigureRow& c : s.categories) categoryRows.push_back(&c);
-    s.overall = meanRow(categoryRows);
+    averageRows(s.videos, categoryOf, categoryCount, s);
     s.summed = rowOf(all, msSum / static_cast<double>(rows.size()));
     summaries.push_back(std::move(s));
   }

@@ -1,7 +1,6 @@
 #include "scenescore/scoring.hpp"
 
 #include "scenescore/confusion.hpp"
-#include "scenescore/score_run.hpp"
 #include "suite/output_file.hpp"
 #include "suite/picture_file.hpp"
 
@@ -30,6 +29,11 @@ struct AllModels {
   ReferenceModel mog2{ReferenceModel::Kind::Mog2};
   ReferenceModel knn{ReferenceModel::Kind::Knn};
 
+  void feed(const cv::Mat& frame, int number) {
+    workbench.feed(frame, number);
+    mog2.feed(frame);
+    knn.feed(frame);
+  }
   const cv::Mat& mask(int model) const {
     switch (model) {
       case 0: return workbench.averageRaw();
@@ -42,7 +46,74 @@ struct AllModels {
   }
 };
 
+// A sweep holds up to this many counted frames, and at most about this
+// many bytes of them, at a time.
+constexpr int kMostHeldFrames = 32;
+constexpr double kHeldBytes = 64.0 * 1024 * 1024;
+
+// The sweep's counted frames: segmented in batches, value after value, so
+// that each value's bounds are derived once per batch rather than once per
+// frame; the counts are the same sums in another order.
+class SweepBatch {
+ public:
+  // `counts` holds kSweptCount counts per value, value after value.
+  SweepBatch(AllModels& models, const std::vector<int>& values, cv::Size frameSize, std::vector<Confusion>& counts)
+      : models_(models), values_(values), counts_(counts) {
+    const double frameBytes = static_cast<double>(frameSize.area()) * 5.0;  // the frame and its labels
+    limit_ = std::max(1, std::min(kMostHeldFrames, static_cast<int>(kHeldBytes / frameBytes)));
+  }
+
+  // A counted frame with its truth's labels, after the models were fed it.
+  void add(const cv::Mat& frame, const cv::Mat& truth, const cv::Mat& roi, const TruthLabels& labels) {
+    if (!models_.workbench.segmenting()) {
+      // The masks the workbench shows before it segments do not depend on
+      // the value.
+      for (std::size_t step = 0; step < values_.size(); ++step) scoreSwept(labels, step);
+      return;
+    }
+    // Labels of its own: the caller's are refilled in place on the next
+    // counted frame.
+    held_.push_back({frame, TruthLabels()});
+    held_.back().labels.assign(truth, roi);
+    if (static_cast<int>(held_.size()) >= limit_) flush();
+  }
+
+  // Segments and scores the frames held, for every value.
+  void flush() {
+    if (held_.empty()) return;
+    for (std::size_t step = 0; step < values_.size(); ++step) {
+      const int value = values_[step];
+      models_.workbench.setSweepValue(static_cast<float>(value), value);
+      for (const Held& held : held_) {
+        models_.workbench.segmentAgain(held.frame);
+        scoreSwept(held.labels, step);
+      }
+    }
+    held_.clear();
+  }
+
+ private:
+  struct Held {
+    cv::Mat frame;
+    TruthLabels labels;
+  };
+
+  void scoreSwept(const TruthLabels& labels, std::size_t step) {
+    for (int m = 0; m < kSweptCount; ++m) {
+      labels.score(models_.mask(m), counts_[step * kSweptCount + static_cast<std::size_t>(m)]);
+    }
+  }
+
+  AllModels& models_;
+  const std::vector<int>& values_;
+  std::vector<Confusion>& counts_;
+  std::vector<Held> held_;
+  int limit_ = 1;
+};
+
 std::string sizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
+}  // namespace
 
 // A results mask as 8-bit grey (a colour or 16-bit picture is converted the
 // library's way); missing, unreadable or of another size is bad input.
@@ -74,11 +145,6 @@ void makeFolders(const std::string& folder) {
   if (ec) throw BadInput(folder + ": cannot be made: " + ec.message());
 }
 
-// A sweep holds up to this many counted frames, and at most about this
-// many bytes of them, at a time.
-constexpr int kMostHeldFrames = 32;
-constexpr double kHeldBytes = 64.0 * 1024 * 1024;
-
 // One bit a pixel (a 255 is written as 1, read back as 255), at zlib level
 // 1: a run writes six masks per frame, and this is five times faster to
 // write than 8-bit grey.
@@ -96,8 +162,6 @@ void saveMask(const std::string& folder, int number, const cv::Mat& mask, cv::Ma
     throw BadInput(path + ": cannot be written: " + *problem);
   }
 }
-
-}  // namespace
 
 const char* modelName(int model) { return kModelNames[model]; }
 
@@ -129,7 +193,7 @@ SweepResult sweepShape(const std::vector<int>& values) {
   SweepResult sweep;
   sweep.parameter = "average high factor; codebook side (all sides, all channels)";
   for (int m = 0; m < kSweptCount; ++m) sweep.models.push_back(modelName(m));
-  for (int v : values) sweep.points.push_back({v, {}});
+  for (int v : values) sweep.points.push_back({static_cast<double>(v), {}});
   return sweep;
 }
 
@@ -148,98 +212,69 @@ SweepResult sweepOf(const VideoScore& score, const std::vector<int>& values) {
   return sweep;
 }
 
+namespace {
+
+// One counted frame's masks scored: the models' (in a sweep not the
+// workbench's masks of the given numbers, which are not kept: the frame path
+// goes on with the sweep's last value), the results' and the sweep's.
+void scoreCountedFrame(const Sequence& sequence, int number, const cv::Mat& frame, const ScoreOptions& options,
+                       const AllModels& models, TruthLabels& labels, std::vector<Confusion>& counts,
+                       SweepBatch& sweep) {
+  const cv::Mat truth = sequence.readTruth(number);
+  labels.assign(truth, sequence.roi());
+  const bool sweeping = !options.sweepValues.empty();
+  for (int m = sweeping ? kSweptCount : 0; m < kModelCount; ++m) {
+    labels.score(models.mask(m), counts[static_cast<std::size_t>(m)]);
+  }
+  for (std::size_t r = 0; r < options.results.size(); ++r) {
+    const cv::Mat mask = readResultsMask(resultsMaskPath(options.results[r].folder, number), sequence.frameSize());
+    labels.score(mask, counts[kModelCount + r]);
+  }
+  if (sweeping) sweep.add(frame, truth, sequence.roi(), labels);
+}
+
+// The rows of the models and the results, with the models' times per
+// frame played.
+std::vector<ModelRow> rowsOf(const AllModels& models, const std::vector<Confusion>& counts,
+                             const ScoreOptions& options, int played) {
+  std::vector<ModelRow> rows;
+  const double frames = played;
+  const double workbenchMs = models.workbench.milliseconds() / frames;
+  for (int m = 0; m < kModelCount; ++m) {
+    const double ms = m < 4 ? workbenchMs : (m == 4 ? models.mog2 : models.knn).milliseconds() / frames;
+    rows.push_back({kModelNames[m], counts[static_cast<std::size_t>(m)], ms});
+  }
+  for (std::size_t r = 0; r < options.results.size(); ++r) {
+    // Another method's time is not known here.
+    rows.push_back({options.results[r].name, counts[kModelCount + r], std::nan("")});
+  }
+  return rows;
+}
+
+}  // namespace
+
 VideoScore scoreVideo(const Sequence& sequence, const scenelearn::WorkbenchSettings& settings,
                       const ScoreOptions& options, const std::function<void(int)>& progress) {
   AllModels models(settings);
-  WorkbenchModels& workbench = models.workbench;
-  const std::size_t resultsCount = options.results.size();
-  std::vector<Confusion> counts(kModelCount + resultsCount);
+  std::vector<Confusion> counts(kModelCount + options.results.size());
   VideoScore score;
   score.sweepCounts.resize(options.sweepValues.size() * kSweptCount);
   for (const std::string& folder : options.saveFolders) makeFolders(folder);
-
-  const bool sweeping = !options.sweepValues.empty();
+  SweepBatch sweep(models, options.sweepValues, sequence.frameSize(), score.sweepCounts);
   TruthLabels labels;
   cv::Mat scratch;
-
-  // A sweep segments the counted frames in batches, value after value, so
-  // that each value's bounds are derived once per batch rather than once
-  // per frame; the counts are the same sums in another order.
-  struct Held {
-    cv::Mat frame;
-    TruthLabels labels;
-  };
-  std::vector<Held> batch;
-  const std::size_t steps = options.sweepValues.size();
-  const double frameBytes = static_cast<double>(sequence.frameSize().area()) * 5.0;  // the frame and its labels
-  const int batchLimit = std::max(1, std::min(kMostHeldFrames, static_cast<int>(kHeldBytes / frameBytes)));
-  auto sweepBatch = [&] {
-    if (batch.empty()) return;
-    for (std::size_t step = 0; step < steps; ++step) {
-      const int value = options.sweepValues[step];
-      workbench.setSweepValue(static_cast<float>(value), value);
-      for (const Held& held : batch) {
-        workbench.segmentAgain(held.frame);
-        for (int m = 0; m < kSweptCount; ++m) {
-          held.labels.score(models.mask(m), score.sweepCounts[step * kSweptCount + static_cast<std::size_t>(m)]);
-        }
-      }
-    }
-    batch.clear();
-  };
   const int last = picturesPlayed(sequence, options);
   for (int number = 1; number <= last; ++number) {
     const cv::Mat frame = sequence.readFrame(number);
-    workbench.feed(frame, number - 1);
-    models.mog2.feed(frame);
-    models.knn.feed(frame);
+    models.feed(frame, number - 1);
     for (std::size_t m = 0; m < options.saveFolders.size(); ++m) {
       saveMask(options.saveFolders[m], number, models.mask(static_cast<int>(m)), scratch);
     }
-    if (sequence.counted(number)) {
-      const cv::Mat truth = sequence.readTruth(number);
-      labels.assign(truth, sequence.roi());
-      // In a sweep the workbench's masks of the given numbers are not kept:
-      // the frame path goes on with the sweep's last value.
-      const int firstScored = sweeping ? kSweptCount : 0;
-      for (int m = firstScored; m < kModelCount; ++m) labels.score(models.mask(m), counts[static_cast<std::size_t>(m)]);
-      for (std::size_t r = 0; r < resultsCount; ++r) {
-        const cv::Mat mask =
-            readResultsMask(resultsMaskPath(options.results[r].folder, number), sequence.frameSize());
-        labels.score(mask, counts[kModelCount + r]);
-      }
-      if (sweeping) {
-        if (workbench.segmenting()) {
-          // Labels of its own: `labels` is refilled in place on the next
-          // counted frame.
-          batch.push_back({frame, TruthLabels()});
-          batch.back().labels.assign(truth, sequence.roi());
-          if (static_cast<int>(batch.size()) >= batchLimit) sweepBatch();
-        } else {
-          // The masks the workbench shows before it segments do not depend
-          // on the value.
-          for (std::size_t step = 0; step < steps; ++step) {
-            for (int m = 0; m < kSweptCount; ++m) {
-              labels.score(models.mask(m), score.sweepCounts[step * kSweptCount + static_cast<std::size_t>(m)]);
-            }
-          }
-        }
-      }
-    }
+    if (sequence.counted(number)) scoreCountedFrame(sequence, number, frame, options, models, labels, counts, sweep);
     if (progress) progress(number);
   }
-  sweepBatch();
-
-  const double frames = last;
-  const double workbenchMs = workbench.milliseconds() / frames;
-  for (int m = 0; m < kModelCount; ++m) {
-    const double ms = m < 4 ? workbenchMs : (m == 4 ? models.mog2 : models.knn).milliseconds() / frames;
-    score.rows.push_back({kModelNames[m], counts[static_cast<std::size_t>(m)], ms});
-  }
-  for (std::size_t r = 0; r < resultsCount; ++r) {
-    // Another method's time is not known here.
-    score.rows.push_back({options.results[r].name, counts[kModelCount + r], std::nan("")});
-  }
+  sweep.flush();
+  score.rows = rowsOf(models, counts, options, last);
   score.framesPlayed = last;
   return score;
 }

@@ -15,10 +15,17 @@
 #include "background/avg_background.hpp"
 #include "scenelearn/codebook.hpp"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace scenelearn {
+
+// The command line's rules, for every program that reads the workbench's
+// numbers: arguments after the eleventh are not read, and a numeric
+// argument counts only when its first character is a digit.
+constexpr std::size_t kWorkbenchArgumentCount = 11;
+bool isWorkbenchNumber(const std::string& arg);
 
 // The luma/chroma frame the codebooks work on has kChannels channels
 // (y, u, v); ChannelValues (scenelearn/codebook.hpp) holds one int for each.

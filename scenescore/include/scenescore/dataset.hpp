@@ -7,16 +7,15 @@
 // one video; other folders and files of ROOT are passed over.
 //
 // Averaging, as the benchmark's published tables do it: per video the
-// figures of its summed counts; per category the mean of its videos'
-// figures; overall the mean of the categories' figures. A figure that is
-// undefined (NaN) for a video is left out of its category's mean, and a
-// category whose figure is undefined for every video is left out of the
-// overall mean. Beside it, the overall figures of the counts summed over
-// every video.
+// figures of its summed counts; per category and overall as
+// category_means.hpp says. Beside it, the overall figures of the counts
+// summed over every video.
 
+#include "scenescore/category_means.hpp"
 #include "scenescore/confusion.hpp"
 #include "scenescore/report.hpp"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,9 @@ struct VideoEntry {
   std::string name;      // folder name under the category
   std::string path;      // ROOT/CATEGORY/VIDEO
 };
+
+// Whether `path` is a folder (a link to one counts); false on any error.
+bool isFolder(const std::filesystem::path& path);
 
 // The videos of `root` in order. Throws BadInput when the root is no
 // folder or holds no video at all.
@@ -54,8 +56,5 @@ struct ModelSummary {
 // `categoryCount`.
 std::vector<ModelSummary> summarise(const std::vector<std::vector<ModelRow>>& rows,
                                     const std::vector<int>& categoryOf, int categoryCount);
-
-// The mean of the defined values (NaN when none is).
-double meanOfDefined(const std::vector<double>& values);
 
 }  // namespace scenescore

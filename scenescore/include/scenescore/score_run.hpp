@@ -16,22 +16,17 @@
 //
 // Exit status: 0 done; 2 a usage error, bad input, or a result that cannot
 // be written (one line on stderr naming the file; nothing else is written).
+//
+// The run's steps live in files of their own: the options (options.hpp),
+// the workbench's numbers (workbench_line.hpp), the stop signals
+// (stop_signals.hpp), a run on one sequence (sequence_run.hpp) and on a
+// whole benchmark (benchmark_run.hpp).
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace scenescore {
-
-// The values --sweep runs without --range: the average model's high
-// factor, and every codebook side at once, from kSweepFirst to kSweepLast in
-// steps of 1.
-constexpr int kSweepFirst = 1;
-constexpr int kSweepLast = 15;
-// Where --sweep writes its plot without --plot (the current folder).
-extern const char* const kDefaultPlot;
-
-const char* scoreUsageText();
 
 // `args` are the command-line arguments after the program name. Results go
 // to `out`, messages and the progress bar (only on a terminal) to `err`.
