@@ -67,6 +67,27 @@ class AxisSubset {
   std::vector<std::size_t> axes_;
 };
 
+int settingsOf(const VideoPlan& plan) {
+  int n = 1;
+  for (const SweepAxis& a : plan.sweeps) n *= static_cast<int>(a.values.size());
+  return n;
+}
+
+// The settings the plan scores, increasing.
+std::vector<int> scoredSettings(const VideoPlan& plan) {
+  if (!plan.settings.empty()) return plan.settings;
+  std::vector<int> all(static_cast<std::size_t>(settingsOf(plan)));
+  for (std::size_t s = 0; s < all.size(); ++s) all[s] = static_cast<int>(s);
+  return all;
+}
+
+// Per combination of `axes`, whether a setting the plan scores has it.
+std::vector<bool> neededCombinations(const AxisSubset& axes, const VideoPlan& plan) {
+  std::vector<bool> needed(static_cast<std::size_t>(axes.combinations()), false);
+  for (int s : scoredSettings(plan)) needed[static_cast<std::size_t>(axes.combinationOf(s))] = true;
+  return needed;
+}
+
 // The counts one mask source gathers: per combination, summed and per frame.
 struct Tally {
   std::vector<Confusion> counts;
@@ -91,7 +112,8 @@ constexpr double kHeldBytes = 64.0 * 1024 * 1024;
 class WorkbenchPart {
  public:
   WorkbenchPart(const scenelearn::WorkbenchSettings& settings, const VideoPlan& plan, cv::Size frameSize)
-      : base_(settings), models_(settings), axes_(plan.sweeps, isWorkbenchAxis), perFrame_(plan.perFrame) {
+      : base_(settings), models_(settings), axes_(plan.sweeps, isWorkbenchAxis), perFrame_(plan.perFrame),
+        needed_(neededCombinations(axes_, plan)) {
     for (int m = 0; m < kSweptCount; ++m) {
       masks_.push_back(std::find(plan.models.begin(), plan.models.end(), modelFolderName(m)) != plan.models.end());
       tallies_.emplace_back(axes_.combinations());
@@ -120,7 +142,9 @@ class WorkbenchPart {
     if (axes_.empty() || !models_.segmenting()) {
       // Without swept workbench numbers, or before the end frame, the
       // masks do not depend on any setting.
-      for (int c = 0; c < combinations(); ++c) scoreMasks(c, labels, number);
+      for (int c = 0; c < combinations(); ++c) {
+        if (needed_[static_cast<std::size_t>(c)]) scoreMasks(c, labels, number);
+      }
       return;
     }
     held_.push_back({frame, TruthLabels(), number});
@@ -130,6 +154,7 @@ class WorkbenchPart {
 
   void flush() {
     for (int c = 0; c < combinations() && !held_.empty(); ++c) {
+      if (!needed_[static_cast<std::size_t>(c)]) continue;
       scenelearn::WorkbenchSettings numbers = base_;
       for (const auto& [name, value] : axes_.values(c)) {
         if (name == "factor") {
@@ -167,6 +192,7 @@ class WorkbenchPart {
   WorkbenchModels models_;
   AxisSubset axes_;
   bool perFrame_;
+  std::vector<bool> needed_;  // per combination
   std::vector<bool> masks_;
   std::vector<Tally> tallies_;
   std::vector<Held> held_;
@@ -181,7 +207,12 @@ class LibraryPart {
       : spec_(spec), axes_(plan.sweeps, [&spec](const std::string& a) { return isAxisOf(a, spec.name); }),
         tally_(axes_.combinations()), masks_(static_cast<std::size_t>(axes_.combinations())),
         watches_(static_cast<std::size_t>(axes_.combinations())), perFrame_(plan.perFrame) {
+    const std::vector<bool> needed = neededCombinations(axes_, plan);
     for (int c = 0; c < axes_.combinations(); ++c) {
+      if (!needed[static_cast<std::size_t>(c)]) {
+        instances_.push_back(nullptr);
+        continue;
+      }
       std::vector<ParameterValue> parameters = plan.parameters;
       for (const auto& [name, value] : axes_.values(c)) {
         parameters.push_back({spec.name, name.substr(std::string(spec.name).size() + 1), value});
@@ -193,13 +224,14 @@ class LibraryPart {
   int combinations() const { return axes_.combinations(); }
   int combinationOf(int setting) const { return axes_.combinationOf(setting); }
   const Tally& tally() const { return tally_; }
-  const cv::Mat& mask() const { return masks_.front(); }
+  const cv::Mat& mask() const { return masks_.front(); }  // (no sweep: the one instance)
   double msPerFrame(int combination, int played) const {
     return watches_[static_cast<std::size_t>(combination)].milliseconds() / played;
   }
 
   void feed(const cv::Mat& frame) {
     for (std::size_t c = 0; c < instances_.size(); ++c) {
+      if (!instances_[c]) continue;
       watches_[c].start();
       instances_[c]->feed(frame, masks_[c]);
       watches_[c].stop();
@@ -207,7 +239,7 @@ class LibraryPart {
   }
   void score(const TruthLabels& labels, int number) {
     for (std::size_t c = 0; c < instances_.size(); ++c) {
-      tally_.add(static_cast<int>(c), labels, masks_[c], number, perFrame_);
+      if (instances_[c]) tally_.add(static_cast<int>(c), labels, masks_[c], number, perFrame_);
     }
   }
 
@@ -259,9 +291,9 @@ RowCounts rowOf(const Tally& tally, int combination, double ms) {
   return {tally.counts[static_cast<std::size_t>(combination)], ms, tally.frames[static_cast<std::size_t>(combination)]};
 }
 
-std::vector<UnitResult> unitsOf(const Parts& parts, const VideoPlan& plan, int settings, int played, int counted) {
+std::vector<UnitResult> unitsOf(const Parts& parts, const VideoPlan& plan, int played, int counted) {
   std::vector<UnitResult> units;
-  for (int s = 0; s < settings; ++s) {
+  for (int s : scoredSettings(plan)) {
     UnitResult unit;
     unit.setting = s;
     unit.framesCounted = counted;
@@ -285,25 +317,21 @@ std::vector<UnitResult> unitsOf(const Parts& parts, const VideoPlan& plan, int s
   return units;
 }
 
-int settingsOf(const VideoPlan& plan) {
-  int n = 1;
-  for (const SweepAxis& a : plan.sweeps) n *= static_cast<int>(a.values.size());
-  return n;
-}
-
 // Model passes per picture: a library instance each, one workbench pass,
 // and for swept workbench numbers one segmentation per combination.
 long long passesPerPicture(const VideoPlan& plan) {
   long long passes = 0;
   if (anyWorkbenchModel(plan)) {
     const AxisSubset axes(plan.sweeps, isWorkbenchAxis);
-    passes += 1 + (axes.empty() ? 0 : axes.combinations());
+    const std::vector<bool> needed = neededCombinations(axes, plan);
+    passes += 1 + (axes.empty() ? 0 : std::count(needed.begin(), needed.end(), true));
   }
   for (const std::string& m : plan.models) {
     const ModelSpec* spec = findModel(m);
     if (spec && !spec->workbench) {
-      passes += AxisSubset(plan.sweeps, [spec](const std::string& a) { return isAxisOf(a, spec->name); })
-                    .combinations();
+      const AxisSubset axes(plan.sweeps, [spec](const std::string& a) { return isAxisOf(a, spec->name); });
+      const std::vector<bool> needed = neededCombinations(axes, plan);
+      passes += std::count(needed.begin(), needed.end(), true);
     }
   }
   return std::max(1LL, passes);
@@ -352,7 +380,7 @@ VideoUnits scoreUnits(const Sequence& sequence, const scenelearn::WorkbenchSetti
   }
   if (parts.workbench) parts.workbench->flush();
   VideoUnits out;
-  out.units = unitsOf(parts, plan, settingsOf(plan), last, counted);
+  out.units = unitsOf(parts, plan, last, counted);
   out.framesPlayed = last;
   return out;
 }

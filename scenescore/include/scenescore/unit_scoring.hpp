@@ -32,6 +32,10 @@ struct VideoPlan {
   // run without sweeps only); then every picture is played.
   std::vector<std::string> saveFolders;
   bool perFrame = false;                    // keep every counted frame's counts
+  // The settings scored, increasing (a shard's share of the video); empty:
+  // every one. A model instance or segmentation that none of them needs is
+  // not made.
+  std::vector<int> settings;
 };
 
 // Pictures a pass plays, and its work: pictures times the model passes
