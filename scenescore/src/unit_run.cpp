@@ -140,7 +140,7 @@ void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const sce
     ++scoredVideos;
     for (UnitResult& u : o.units) {
       u.video = videoOf[t];
-      if (u.setting == 0) played += u.picturesPlayed;
+      if (u.setting == o.units.front().setting) played += u.picturesPlayed;  // once per video
       results.units.push_back(std::move(u));
     }
   }
