@@ -63,9 +63,9 @@ slurm_options() {
 
 # Writes the batch scripts and run.conf into $results.
 write_scripts() {
-  local args=("$@") quoted="" a i
+  local args=("$@") quoted="" a i n=$#
   json="$results/results.json"
-  for ((i = 0; i < ${#args[@]}; i++)); do
+  for ((i = 0; i < n; i++)); do
     case ${args[i]} in
       --shard|--jobs) die "${args[i]} is set by $me (--tasks, --cpus-per-task)" ;;
       --merge|--compare) die "${args[i]} is not a run to split" ;;
@@ -135,7 +135,7 @@ if [ "$resume" = 0 ]; then
   [[ $cpus =~ ^[1-9][0-9]*$ ]] || die "--cpus-per-task $cpus: expected a whole number from 1"
   [ $# -gt 0 ] || die "no scenescore arguments after --"
   if [ -z "$program" ]; then program=$(command -v scenescore || true); fi
-  [ -n "$program" ] && [ -x "$program" ] || die "scenescore not found (give --scenescore PATH)"
+  if [ -z "$program" ] || [ ! -x "$program" ]; then die "scenescore not found (give --scenescore PATH)"; fi
   program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
   mkdir -p "$results"
   results=$(cd "$results" && pwd)
