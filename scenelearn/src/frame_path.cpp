@@ -92,22 +92,28 @@ void FramePath::finishLearning() {
   average_.scaleLow(settings_.scaleLow);
 }
 
-void FramePath::segment(const cv::Mat& frame) {
-  average_.foreground(frame, images_.maskAvg);
-  const CodeBookSides sides = clampedSides(settings_.lowSide, settings_.highSide);
-  // The books do not change while segmenting, so their packed ranges are
-  // built once and read on every frame (the same answers as the books).
-  if (!seenRangesCurrent_) {
-    seenRanges_.build(codebooks_, images_.yuvImage.size());
-    seenRangesCurrent_ = true;
-  }
-  seenRanges_.foregroundImage(images_.yuvImage, kChannels, sides, images_.maskCodeBook);
+void FramePath::segment(const cv::Mat& frame) { segmentModels(frame, true, true); }
 
-  // Both raw masks cleaned into their copies in one go, so that the two
+void FramePath::segmentModels(const cv::Mat& frame, bool average, bool codebooks) {
+  std::vector<background::CleanupJob> jobs;
+  if (average) {
+    average_.foreground(frame, images_.maskAvg);
+    jobs.push_back({&images_.maskAvg, &images_.maskAvgClean});
+  }
+  if (codebooks) {
+    const CodeBookSides sides = clampedSides(settings_.lowSide, settings_.highSide);
+    // The books do not change while segmenting, so their packed ranges are
+    // built once and read on every frame (the same answers as the books).
+    if (!seenRangesCurrent_) {
+      seenRanges_.build(codebooks_, images_.yuvImage.size());
+      seenRangesCurrent_ = true;
+    }
+    seenRanges_.foregroundImage(images_.yuvImage, kChannels, sides, images_.maskCodeBook);
+    jobs.push_back({&images_.maskCodeBook, &images_.maskCodeBookClean});
+  }
+  // The raw masks cleaned into their copies in one go, so that the
   // cleanups share the threads.
-  background::cleanForegroundMasks(
-      {{&images_.maskAvg, &images_.maskAvgClean}, {&images_.maskCodeBook, &images_.maskCodeBookClean}},
-      cleanupOptions(), cleanup_);
+  if (!jobs.empty()) background::cleanForegroundMasks(jobs, cleanupOptions(), cleanup_);
 }
 
 void FramePath::release() {

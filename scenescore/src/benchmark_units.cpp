@@ -14,6 +14,7 @@ VideoTask taskOf(const VideoEntry& v, const Sequence& sequence, const scenelearn
                  const std::vector<ResultsSource>& results, const Options& options) {
   VideoTask task;
   task.entry = v;
+  task.sequence = sequence;
   task.settings = settings;
   task.settings.file = v.path;
   for (const ResultsSource& r : results) {

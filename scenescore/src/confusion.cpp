@@ -25,21 +25,6 @@ const cv::Mat& invalidTable() {
   return table;
 }
 
-const cv::Mat& motionTable() {
-  static const cv::Mat table = valueTable({kTruthMotion});
-  return table;
-}
-
-const cv::Mat& shadowTable() {
-  static const cv::Mat table = valueTable({kTruthShadow});
-  return table;
-}
-
-const cv::Mat& backgroundTable() {
-  static const cv::Mat table = valueTable({kTruthStatic, kTruthShadow});
-  return table;
-}
-
 }  // namespace
 
 Confusion& Confusion::operator+=(const Confusion& other) {
@@ -89,9 +74,11 @@ bool truthValuesValid(const cv::Mat& truth, int& badValue, cv::Point& where) {
 }
 
 void TruthLabels::assign(const cv::Mat& truth, const cv::Mat& roi) {
-  cv::LUT(truth, motionTable(), motion_);
-  cv::LUT(truth, backgroundTable(), background_);
-  cv::LUT(truth, shadowTable(), shadow_);
+  // Comparisons rather than table lookups: the library runs them on vectors.
+  cv::compare(truth, kTruthMotion, motion_, cv::CMP_EQ);
+  cv::compare(truth, kTruthShadow, shadow_, cv::CMP_EQ);
+  cv::compare(truth, kTruthStatic, background_, cv::CMP_EQ);
+  cv::bitwise_or(background_, shadow_, background_);
   if (!roi.empty()) {
     cv::bitwise_and(motion_, roi, motion_);
     cv::bitwise_and(background_, roi, background_);

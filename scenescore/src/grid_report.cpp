@@ -12,6 +12,10 @@ namespace scenescore {
 namespace {
 
 constexpr int kFont = cv::FONT_HERSHEY_SIMPLEX;
+// A panel's margins: the row values left, the title above, the column
+// values and the notes below; a cell wide enough for its value.
+constexpr int kLeft = 70, kTop = 40, kBottom = 60;
+constexpr int kCellForText = 44;
 const cv::Scalar kBlack(0, 0, 0);
 
 std::string cellText(double f, int digits) { return std::isnan(f) ? "n/a" : printed("%.*f", digits, f); }
@@ -35,8 +39,8 @@ cv::Scalar heat(double t) {
 // One model's heat map into `panel`.
 void drawPanel(cv::Mat& panel, const GridResult& grid, std::size_t m) {
   const int rows = static_cast<int>(grid.rowValues.size()), cols = static_cast<int>(grid.columnValues.size());
-  const int left = 70, top = 40, bottom = 60;
-  const int cell = std::max(8, std::min((panel.cols - left - 10) / cols, (panel.rows - top - bottom) / rows));
+  const int cell = std::max(8, std::min((panel.cols - kLeft - 10) / cols, (panel.rows - kTop - kBottom) / rows));
+  const int left = kLeft, top = kTop;
   const std::vector<double>& f = grid.fMeasures[m];
   double low = 1, high = 0;
   for (double v : f) {
@@ -46,14 +50,16 @@ void drawPanel(cv::Mat& panel, const GridResult& grid, std::size_t m) {
   }
   putCentred(panel, grid.models[m], cv::Point(left + cols * cell / 2, 18), 0.6, kBlack);
   const int best = bestCell(grid, m);
-  const double scale = std::min(0.4, cell / 90.0);
+  // The values in type that fits a cell.
+  int baseline = 0;
+  const double scale = std::min(0.4, 0.4 * (cell - 6) / cv::getTextSize("0.000", kFont, 0.4, 1, &baseline).width);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       const double v = f[static_cast<std::size_t>(r * cols + c)];
       const cv::Rect box(left + c * cell, top + r * cell, cell, cell);
       const double t = high > low ? (v - low) / (high - low) : 1.0;
       cv::rectangle(panel, box, std::isnan(v) ? cv::Scalar(200, 200, 200) : heat(t), cv::FILLED);
-      if (cell >= 30) {
+      if (scale >= 0.25) {
         putCentred(panel, cellText(v, 3), (box.tl() + box.br()) / 2, scale, t > 0.6 ? kBlack : cv::Scalar::all(255));
       }
       if (r * cols + c == best) cv::rectangle(panel, box, cv::Scalar(0, 0, 255), 3);
@@ -151,7 +157,9 @@ std::string formatGridBest(const GridResult& grid) {
 }
 
 cv::Mat drawGridPlot(const GridResult& grid) {
-  const int panelWidth = 620, panelHeight = 600;
+  const int cols = static_cast<int>(grid.columnValues.size()), rows = static_cast<int>(grid.rowValues.size());
+  const int panelWidth = std::max(620, kLeft + cols * kCellForText + 10);
+  const int panelHeight = std::max(600, kTop + rows * kCellForText + kBottom);
   const int perRow = std::min<int>(3, std::max<int>(1, static_cast<int>(grid.models.size())));
   const int panelRows = (static_cast<int>(grid.models.size()) + perRow - 1) / perRow;
   cv::Mat picture(std::max(1, panelRows) * panelHeight, perRow * panelWidth, CV_8UC3, cv::Scalar::all(255));

@@ -1,5 +1,5 @@
 #include "scenescore/score_run.hpp"
-#include "suite/program.hpp"
+#include "suite/program_entry.hpp"
 
 #include <cstdio>
 

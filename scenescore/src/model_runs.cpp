@@ -32,6 +32,11 @@ void WorkbenchModels::setSegmentationNumbers(const scenelearn::WorkbenchSettings
   path_.setLowSide(numbers.lowSide);
 }
 
+void WorkbenchModels::segmentAgain(const cv::Mat& frame, bool average, bool codebooks) {
+  if (codebooks) path_.convert(frame);
+  path_.segmentModels(frame, average, codebooks);
+}
+
 void WorkbenchModels::segmentAgain(const cv::Mat& frame) {
   path_.convert(frame);
   path_.segment(frame);

@@ -246,7 +246,7 @@ std::optional<std::string> Options::plotPath() const {
 }
 
 bool Options::byUnits() const {
-  return models || !parameters.empty() || !namedSweeps.empty() || json || perFrame || rank;
+  return models || !parameters.empty() || sweep || !namedSweeps.empty() || json || perFrame || rank;
 }
 
 std::vector<std::string> Options::chosenModels() const { return models ? *models : defaultModels(); }

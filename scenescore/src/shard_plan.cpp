@@ -11,36 +11,38 @@ double ShardPlan::unitCost(const VideoInfo& video) {
   return std::max(1.0, cost);
 }
 
-ShardPlan::ShardPlan(const RunIdentity& run, int count)
-    : count_(std::max(1, count)), settings_(settingCount(run)),
-      shardOfUnit_(run.videos.size() * static_cast<std::size_t>(settingCount(run)), 1),
+ShardPlan::ShardPlan(const RunIdentity& run, int count) : ShardPlan(run.videos, settingCount(run), count) {}
+
+ShardPlan::ShardPlan(const std::vector<VideoInfo>& videos, int settings, int count)
+    : count_(std::max(1, count)), settings_(std::max(1, settings)),
+      shardOfUnit_(videos.size() * static_cast<std::size_t>(std::max(1, settings)), 1),
       load_(static_cast<std::size_t>(std::max(1, count)), 0.0) {
   if (settings_ == 1) {
-    shareVideos(run);
+    shareVideos(videos);
   } else {
-    cutSettings(run);
+    cutSettings(videos);
   }
 }
 
-void ShardPlan::shareVideos(const RunIdentity& run) {
-  std::vector<std::size_t> order(run.videos.size());
+void ShardPlan::shareVideos(const std::vector<VideoInfo>& videos) {
+  std::vector<std::size_t> order(videos.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return unitCost(run.videos[a]) > unitCost(run.videos[b]);
+    return unitCost(videos[a]) > unitCost(videos[b]);
   });
   for (std::size_t v : order) {
     const auto least = std::min_element(load_.begin(), load_.end());
-    *least += unitCost(run.videos[v]);
+    *least += unitCost(videos[v]);
     shardOfUnit_[v] = static_cast<int>(least - load_.begin()) + 1;
   }
 }
 
-void ShardPlan::cutSettings(const RunIdentity& run) {
+void ShardPlan::cutSettings(const std::vector<VideoInfo>& videos) {
   double total = 0;
-  for (const VideoInfo& v : run.videos) total += unitCost(v) * settings_;
+  for (const VideoInfo& v : videos) total += unitCost(v) * settings_;
   double before = 0;
   std::size_t unit = 0;
-  for (const VideoInfo& v : run.videos) {
+  for (const VideoInfo& v : videos) {
     const double cost = unitCost(v);
     for (int s = 0; s < settings_; ++s, ++unit) {
       // The shard whose share of the total holds the unit's middle.

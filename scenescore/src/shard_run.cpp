@@ -2,32 +2,28 @@
 
 #include "scenescore/json.hpp"
 #include "scenescore/options.hpp"
+#include "scenescore/run_output.hpp"
 #include "scenescore/shard_plan.hpp"
+#include "scenescore/unit_run.hpp"
+#include "suite/output_file.hpp"
 
 namespace scenescore {
 
-std::vector<int> keepShardShare(WorkUnits& work, const RunIdentity& run, const std::optional<ShardInfo>& shard) {
-  std::vector<int> videoOf;
-  if (!shard) {
-    for (std::size_t t = 0; t < work.tasks.size(); ++t) videoOf.push_back(static_cast<int>(t));
-    return videoOf;
+std::string runShard(const Options& options, const scenelearn::WorkbenchSettings& given, std::FILE* err) {
+  const ShardInfo shard = *options.shard;
+  const auto share = [shard](const std::vector<VideoInfo>& videos, int settings) {
+    const ShardPlan plan(videos, settings, shard.count);
+    std::vector<std::vector<int>> chosen;
+    for (std::size_t v = 0; v < videos.size(); ++v) chosen.push_back(plan.settingsOf(shard.index, static_cast<int>(v)));
+    return chosen;
+  };
+  ResultsFile part = scoreRun(options, given, err, share);
+  part.shard = shard;
+  part.arguments = reportingArguments(options.arguments);
+  if (const auto problem = suite::writeFileAtomically(*options.json, resultsJson(part))) {
+    throw Failure(*options.json + ": cannot be written: " + *problem);
   }
-  const ShardPlan plan(run, shard->count);
-  WorkUnits kept;
-  kept.skipped = work.skipped;
-  for (std::size_t t = 0; t < work.tasks.size(); ++t) {
-    std::vector<int> settings = plan.settingsOf(shard->index, static_cast<int>(t));
-    if (settings.empty()) continue;
-    VideoTask task = work.tasks[t];
-    const double share = static_cast<double>(settings.size()) / plan.settings();
-    task.cost *= share;
-    task.plan.settings = std::move(settings);
-    kept.tasks.push_back(std::move(task));
-    kept.countedFrames.push_back(work.countedFrames[t]);
-    videoOf.push_back(static_cast<int>(t));
-  }
-  work = std::move(kept);
-  return videoOf;
+  return shardLine(part, *options.json);
 }
 
 std::vector<std::string> reportingArguments(const std::vector<std::string>& args) {

@@ -65,7 +65,14 @@ RunIdentity identityOf(const Options& options, const scenelearn::WorkbenchSettin
   run.mode = options.dataset ? "dataset" : "sequence";
   run.root = options.dataset ? *options.dataset : given.file;
   for (const std::string& m : options.chosenModels()) run.rows.push_back({m, findModel(m)->label, ""});
-  for (const ResultsSource& r : resultsSources(options)) run.rows.push_back({r.name, r.name, r.folder});
+  for (const ResultsSource& r : resultsSources(options)) {
+    for (const RowSource& row : run.rows) {
+      if (row.name == r.name || row.label == r.name) {
+        throw Failure("--results " + r.name + "=" + r.folder + ": '" + r.name + "' is the name of another row");
+      }
+    }
+    run.rows.push_back({r.name, r.name, r.folder});
+  }
   run.numbers = runNumbers(given);
   run.learn = options.learn.value_or(0);
   run.parameters = changedParameters(options.parameters);
@@ -97,38 +104,68 @@ VideoInfo infoOf(const VideoEntry& entry, const Sequence& sequence, int pictures
 }
 
 void scoreSequenceUnits(ResultsFile& results, const Options& options, const scenelearn::WorkbenchSettings& given,
-                        std::FILE* err) {
+                        std::FILE* err, const UnitSelection& select) {
   const Sequence sequence(given.file);
   const scenelearn::WorkbenchSettings settings = settingsFor(given, sequence, options);
   noteEarlyCountedFrames(sequence, settings, "", err);
-  const VideoPlan plan = planOf(options, results.run, resultsSources(options), "");
+  VideoPlan plan = planOf(options, results.run, resultsSources(options), "");
   results.run.videos.push_back(infoOf({"", "", given.file}, sequence, plannedPictures(sequence, plan)));
+  if (select) {
+    plan.settings = select(results.run.videos, settingCount(results.run)).at(0);
+    if (plan.settings.empty()) return;
+  }
   ProgressBar bar(err, plannedWork(sequence, plan));
   VideoUnits scored = scoreUnits(sequence, settings, plan, [&](long long done) { bar.update(done); });
   bar.finish();
   for (UnitResult& u : scored.units) results.units.push_back(std::move(u));
 }
 
-void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const scenelearn::WorkbenchSettings& given,
-                         std::FILE* err) {
-  WorkUnits work = buildWorkUnits(options, given, err);
-  for (const std::string& s : work.skipped) results.skipped.push_back({-1, s});
+// Every task made a unit-scored one, and its video listed in the run.
+void prepareTasks(WorkUnits& work, ResultsFile& results, const Options& options) {
   for (VideoTask& task : work.tasks) {
-    const Sequence sequence(task.entry.path);
+    const Sequence& sequence = *task.sequence;
     task.byUnits = true;
     task.plan = planOf(options, results.run, task.options.results,
                        (fs::path(task.entry.category) / task.entry.name).string());
-    task.pictures = static_cast<int>(plannedWork(sequence, task.plan));
-    task.cost *= static_cast<double>(plannedWork(sequence, task.plan)) / std::max(1, plannedPictures(sequence, task.plan));
+    const long long work = plannedWork(sequence, task.plan);
+    task.pictures = static_cast<int>(work);
+    task.cost *= static_cast<double>(work) / std::max(1, plannedPictures(sequence, task.plan));
     results.run.videos.push_back(infoOf(task.entry, sequence, plannedPictures(sequence, task.plan)));
   }
-  // The index in run.videos of each task that runs (all but a shard's others).
-  const std::vector<int> videoOf = keepShardShare(work, results.run, options.shard);
-  const WorkRun run = runWorkUnits(work, options, err);
+}
+
+// A part of the run: only the units chosen, and no worker for a video none
+// of whose units is. Returns the video of each task kept.
+std::vector<int> keepChosen(WorkUnits& work, const std::vector<std::vector<int>>& chosen) {
+  WorkUnits kept;
+  kept.skipped = work.skipped;
+  std::vector<int> videoOf;
+  for (std::size_t t = 0; t < work.tasks.size(); ++t) {
+    if (chosen.at(t).empty()) continue;
+    VideoTask task = work.tasks[t];
+    task.plan.settings = chosen[t];
+    task.pictures = static_cast<int>(plannedWork(*task.sequence, task.plan));
+    kept.tasks.push_back(std::move(task));
+    kept.countedFrames.push_back(work.countedFrames[t]);
+    videoOf.push_back(static_cast<int>(t));
+  }
+  work = std::move(kept);
+  return videoOf;
+}
+
+void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const scenelearn::WorkbenchSettings& given,
+                         std::FILE* err, const UnitSelection& select) {
+  WorkUnits work = buildWorkUnits(options, given, err);
+  for (const std::string& s : work.skipped) results.skipped.push_back({-1, s});
+  prepareTasks(work, results, options);
+  std::vector<int> videoOf(work.tasks.size());
+  for (std::size_t t = 0; t < work.tasks.size(); ++t) videoOf[t] = static_cast<int>(t);
+  if (select) videoOf = keepChosen(work, select(results.run.videos, settingCount(results.run)));
+  WorkRun run = runWorkUnits(work, options, err);
   long long played = 0;
   int scoredVideos = 0;
   for (std::size_t t = 0; t < work.tasks.size(); ++t) {
-    VideoOutcome& o = const_cast<VideoOutcome&>(run.outcomes[t]);
+    VideoOutcome& o = run.outcomes[t];
     if (!o.scored) {
       if (o.problem.empty()) continue;
       if (!options.skipBad) throw BadInput(o.problem);
@@ -138,13 +175,16 @@ void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const sce
       continue;
     }
     ++scoredVideos;
+    if (!o.units.empty()) played += o.units.front().picturesPlayed;
     for (UnitResult& u : o.units) {
       u.video = videoOf[t];
-      if (u.setting == o.units.front().setting) played += u.picturesPlayed;  // once per video
       results.units.push_back(std::move(u));
     }
   }
-  if (scoredVideos == 0 && !options.shard) throw BadInput(*options.dataset + ": no video could be scored");
+  // A part may hold no video; a whole run, or a part with videos, needs one scored.
+  if (scoredVideos == 0 && (!select || !work.tasks.empty())) {
+    throw BadInput(*options.dataset + ": no video could be scored");
+  }
   noteRunRate(err, played, static_cast<std::size_t>(scoredVideos), run.seconds);
 }
 
@@ -345,24 +385,25 @@ std::string reportResults(const ResultsFile& results, const Options& options,
   return text;
 }
 
-std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettings& given,
-                       const std::optional<std::string>& plotPath, std::FILE* err) {
+ResultsFile scoreRun(const Options& options, const scenelearn::WorkbenchSettings& given, std::FILE* err,
+                     const UnitSelection& select) {
   const auto start = std::chrono::steady_clock::now();
   ResultsFile results;
   results.run = identityOf(options, given);
-  results.arguments = reportingArguments(options.arguments);
   if (options.dataset) {
-    scoreBenchmarkUnits(results, options, given, err);
+    scoreBenchmarkUnits(results, options, given, err, select);
   } else {
-    scoreSequenceUnits(results, options, given, err);
+    scoreSequenceUnits(results, options, given, err, select);
   }
   results.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (options.shard) {
-    // A part: the merge of all of them reports the run.
-    results.shard = options.shard;
-    writeFile(*options.json, resultsJson(results));
-    return shardLine(results, *options.json);
-  }
+  return results;
+}
+
+std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettings& given,
+                       const std::optional<std::string>& plotPath, std::FILE* err) {
+  if (options.shard) return runShard(options, given, err);
+  ResultsFile results = scoreRun(options, given, err);
+  results.arguments = reportingArguments(options.arguments);
   const std::string text = reportResults(results, options, given, plotPath);
   if (options.json) writeFile(*options.json, resultsJson(results));
   if (options.perFrame) writeFile(*options.perFrame, formatPerFrameCsv(results));

@@ -50,6 +50,15 @@ class AxisSubset {
     for (std::size_t a : axes_) c = c * static_cast<int>(all_[a].values.size()) + index[a];
     return c;
   }
+  // Which combinations the settings need (every one when `settings` is
+  // empty).
+  std::vector<bool> needed(const std::vector<int>& settings, int settingCount) const {
+    std::vector<bool> need(static_cast<std::size_t>(combinations()), settings.empty());
+    for (int s : settings) {
+      if (s >= 0 && s < settingCount) need[static_cast<std::size_t>(combinationOf(s))] = true;
+    }
+    return need;
+  }
   // (axis name, value) of combination `c`.
   std::vector<std::pair<std::string, double>> values(int c) const {
     std::vector<std::pair<std::string, double>> out(axes_.size());
@@ -73,21 +82,6 @@ int settingsOf(const VideoPlan& plan) {
   return n;
 }
 
-// The settings the plan scores, increasing.
-std::vector<int> scoredSettings(const VideoPlan& plan) {
-  if (!plan.settings.empty()) return plan.settings;
-  std::vector<int> all(static_cast<std::size_t>(settingsOf(plan)));
-  for (std::size_t s = 0; s < all.size(); ++s) all[s] = static_cast<int>(s);
-  return all;
-}
-
-// Per combination of `axes`, whether a setting the plan scores has it.
-std::vector<bool> neededCombinations(const AxisSubset& axes, const VideoPlan& plan) {
-  std::vector<bool> needed(static_cast<std::size_t>(axes.combinations()), false);
-  for (int s : scoredSettings(plan)) needed[static_cast<std::size_t>(axes.combinationOf(s))] = true;
-  return needed;
-}
-
 // The counts one mask source gathers: per combination, summed and per frame.
 struct Tally {
   std::vector<Confusion> counts;
@@ -107,13 +101,23 @@ struct Tally {
 constexpr int kMostHeldFrames = 32;
 constexpr double kHeldBytes = 64.0 * 1024 * 1024;
 
-// The workbench's four masks, those chosen scored, learned once and, for
-// swept workbench numbers, segmented again per combination in batches.
+bool actsOnAverage(const std::string& axis) { return axis == "factor" || axis == "HighAvg" || axis == "LowAvg"; }
+bool actsOnCodebooks(const std::string& axis) { return axis == "factor" || axis.find("CB_") != std::string::npos; }
+
+// The workbench's four masks, those chosen scored, learned once. A mask
+// whose model a swept workbench number acts on is segmented again per
+// combination of those numbers, in batches of held frames; the other
+// model's masks are scored as the frame path gives them, once, and hold for
+// every combination.
 class WorkbenchPart {
  public:
   WorkbenchPart(const scenelearn::WorkbenchSettings& settings, const VideoPlan& plan, cv::Size frameSize)
-      : base_(settings), models_(settings), axes_(plan.sweeps, isWorkbenchAxis), perFrame_(plan.perFrame),
-        needed_(neededCombinations(axes_, plan)) {
+      : base_(settings), models_(settings), axes_(plan.sweeps, isWorkbenchAxis),
+        needed_(axes_.needed(plan.settings, settingsOf(plan))), perFrame_(plan.perFrame) {
+    for (const SweepAxis& a : plan.sweeps) {
+      averageSwept_ = averageSwept_ || actsOnAverage(a.name);
+      codebooksSwept_ = codebooksSwept_ || actsOnCodebooks(a.name);
+    }
     for (int m = 0; m < kSweptCount; ++m) {
       masks_.push_back(std::find(plan.models.begin(), plan.models.end(), modelFolderName(m)) != plan.models.end());
       tallies_.emplace_back(axes_.combinations());
@@ -139,40 +143,55 @@ class WorkbenchPart {
   void feed(const cv::Mat& frame, int number) { models_.feed(frame, number - 1); }
 
   void score(const cv::Mat& frame, const cv::Mat& truth, const cv::Mat& roi, const TruthLabels& labels, int number) {
-    if (axes_.empty() || !models_.segmenting()) {
-      // Without swept workbench numbers, or before the end frame, the
-      // masks do not depend on any setting.
-      for (int c = 0; c < combinations(); ++c) {
-        if (needed_[static_cast<std::size_t>(c)]) scoreMasks(c, labels, number);
+    bool holdFrame = false;
+    for (int m = 0; m < kSweptCount; ++m) {
+      if (!chosen(m)) continue;
+      if (!swept(m)) {
+        add(m, 0, labels, number);
+      } else if (!models_.segmenting()) {
+        // Before the end frame the masks do not depend on any number.
+        for (int c = 0; c < combinations(); ++c) add(m, c, labels, number);
+      } else {
+        holdFrame = true;
       }
-      return;
     }
+    if (!holdFrame) return;
     held_.push_back({frame, TruthLabels(), number});
     held_.back().labels.assign(truth, roi);
     if (static_cast<int>(held_.size()) >= limit_) flush();
   }
 
   void flush() {
+    const bool average = averageSwept_ && (chosen(0) || chosen(1));
+    const bool codebooks = codebooksSwept_ && (chosen(2) || chosen(3));
     for (int c = 0; c < combinations() && !held_.empty(); ++c) {
       if (!needed_[static_cast<std::size_t>(c)]) continue;
-      scenelearn::WorkbenchSettings numbers = base_;
-      for (const auto& [name, value] : axes_.values(c)) {
-        if (name == "factor") {
-          numbers.scaleHigh = static_cast<float>(value);
-          const int side = static_cast<int>(value);
-          numbers.highSide = {side, side, side};
-          numbers.lowSide = {side, side, side};
-        } else {
-          setWorkbenchNumber(numbers, name, value);
-        }
-      }
-      models_.setSegmentationNumbers(numbers);
+      models_.setSegmentationNumbers(numbersOf(c));
       for (const Held& held : held_) {
-        models_.segmentAgain(held.frame);
-        scoreMasks(c, held.labels, held.number);
+        models_.segmentAgain(held.frame, average, codebooks);
+        for (int m = 0; m < kSweptCount; ++m) {
+          if (chosen(m) && swept(m)) add(m, c, held.labels, held.number);
+        }
       }
     }
     held_.clear();
+    // The frames still to come are segmented with the given numbers, the
+    // ones an unswept model's masks are scored with.
+    models_.setSegmentationNumbers(base_);
+  }
+
+  // After the last frame: the batch scored, and the masks no number acts on
+  // given to every combination.
+  void finish() {
+    flush();
+    for (int m = 0; m < kSweptCount; ++m) {
+      if (!chosen(m) || swept(m)) continue;
+      Tally& t = tallies_[static_cast<std::size_t>(m)];
+      for (int c = 1; c < combinations(); ++c) {
+        t.counts[static_cast<std::size_t>(c)] = t.counts[0];
+        t.frames[static_cast<std::size_t>(c)] = t.frames[0];
+      }
+    }
   }
 
  private:
@@ -182,17 +201,34 @@ class WorkbenchPart {
     int number;
   };
 
-  void scoreMasks(int combination, const TruthLabels& labels, int number) {
-    for (int m = 0; m < kSweptCount; ++m) {
-      if (chosen(m)) tallies_[static_cast<std::size_t>(m)].add(combination, labels, mask(m), number, perFrame_);
+  bool swept(int mask) const { return mask < 2 ? averageSwept_ : codebooksSwept_; }
+
+  scenelearn::WorkbenchSettings numbersOf(int combination) const {
+    scenelearn::WorkbenchSettings numbers = base_;
+    for (const auto& [name, value] : axes_.values(combination)) {
+      if (name == "factor") {
+        numbers.scaleHigh = static_cast<float>(value);
+        const int side = static_cast<int>(value);
+        numbers.highSide = {side, side, side};
+        numbers.lowSide = {side, side, side};
+      } else {
+        setWorkbenchNumber(numbers, name, value);
+      }
     }
+    return numbers;
+  }
+
+  void add(int mask, int combination, const TruthLabels& labels, int number) {
+    tallies_[static_cast<std::size_t>(mask)].add(combination, labels, this->mask(mask), number, perFrame_);
   }
 
   scenelearn::WorkbenchSettings base_;
   WorkbenchModels models_;
   AxisSubset axes_;
+  std::vector<bool> needed_;
   bool perFrame_;
-  std::vector<bool> needed_;  // per combination
+  bool averageSwept_ = false;
+  bool codebooksSwept_ = false;
   std::vector<bool> masks_;
   std::vector<Tally> tallies_;
   std::vector<Held> held_;
@@ -207,9 +243,10 @@ class LibraryPart {
       : spec_(spec), axes_(plan.sweeps, [&spec](const std::string& a) { return isAxisOf(a, spec.name); }),
         tally_(axes_.combinations()), masks_(static_cast<std::size_t>(axes_.combinations())),
         watches_(static_cast<std::size_t>(axes_.combinations())), perFrame_(plan.perFrame) {
-    const std::vector<bool> needed = neededCombinations(axes_, plan);
+    const std::vector<bool> needed = axes_.needed(plan.settings, settingsOf(plan));
     for (int c = 0; c < axes_.combinations(); ++c) {
       if (!needed[static_cast<std::size_t>(c)]) {
+        // Not constructed: no setting scored here needs it.
         instances_.push_back(nullptr);
         continue;
       }
@@ -224,7 +261,7 @@ class LibraryPart {
   int combinations() const { return axes_.combinations(); }
   int combinationOf(int setting) const { return axes_.combinationOf(setting); }
   const Tally& tally() const { return tally_; }
-  const cv::Mat& mask() const { return masks_.front(); }  // (no sweep: the one instance)
+  const cv::Mat& mask() const { return masks_.front(); }  // no sweep: the one instance
   double msPerFrame(int combination, int played) const {
     return watches_[static_cast<std::size_t>(combination)].milliseconds() / played;
   }
@@ -293,7 +330,11 @@ RowCounts rowOf(const Tally& tally, int combination, double ms) {
 
 std::vector<UnitResult> unitsOf(const Parts& parts, const VideoPlan& plan, int played, int counted) {
   std::vector<UnitResult> units;
-  for (int s : scoredSettings(plan)) {
+  std::vector<int> wanted = plan.settings;
+  if (wanted.empty()) {
+    for (int s = 0; s < settingsOf(plan); ++s) wanted.push_back(s);
+  }
+  for (int s : wanted) {
     UnitResult unit;
     unit.setting = s;
     unit.framesCounted = counted;
@@ -321,17 +362,18 @@ std::vector<UnitResult> unitsOf(const Parts& parts, const VideoPlan& plan, int p
 // and for swept workbench numbers one segmentation per combination.
 long long passesPerPicture(const VideoPlan& plan) {
   long long passes = 0;
+  auto neededCount = [&](const AxisSubset& axes) {
+    const std::vector<bool> need = axes.needed(plan.settings, settingsOf(plan));
+    return static_cast<long long>(std::count(need.begin(), need.end(), true));
+  };
   if (anyWorkbenchModel(plan)) {
     const AxisSubset axes(plan.sweeps, isWorkbenchAxis);
-    const std::vector<bool> needed = neededCombinations(axes, plan);
-    passes += 1 + (axes.empty() ? 0 : std::count(needed.begin(), needed.end(), true));
+    passes += 1 + (axes.empty() ? 0 : neededCount(axes));
   }
   for (const std::string& m : plan.models) {
     const ModelSpec* spec = findModel(m);
     if (spec && !spec->workbench) {
-      const AxisSubset axes(plan.sweeps, [spec](const std::string& a) { return isAxisOf(a, spec->name); });
-      const std::vector<bool> needed = neededCombinations(axes, plan);
-      passes += std::count(needed.begin(), needed.end(), true);
+      passes += neededCount(AxisSubset(plan.sweeps, [spec](const std::string& a) { return isAxisOf(a, spec->name); }));
     }
   }
   return std::max(1LL, passes);
@@ -378,7 +420,7 @@ VideoUnits scoreUnits(const Sequence& sequence, const scenelearn::WorkbenchSetti
     }
     if (progress) progress(number * passes);
   }
-  if (parts.workbench) parts.workbench->flush();
+  if (parts.workbench) parts.workbench->finish();
   VideoUnits out;
   out.units = unitsOf(parts, plan, last, counted);
   out.framesPlayed = last;

@@ -70,7 +70,7 @@ std::string unitsReport(const VideoUnits& scored) {
 }
 
 std::string scoreTask(const VideoTask& task, int fd) {
-  const Sequence sequence(task.entry.path);
+  const Sequence sequence = task.sequence ? *task.sequence : Sequence(task.entry.path);
   long long reported = 0;
   auto progress = [&](long long done) {
     // A line for every few pictures keeps the pipe quiet on small frames.

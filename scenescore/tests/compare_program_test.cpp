@@ -302,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--sweep", "HighAvg=5:1"}, "--sweep HighAvg=5:1: A <= B and a step above 0 expected"},
         Refused{{"--models", "MOG2", "--sweep", "KNN.history=10:20:10"},
                 "--sweep KNN.history: affects none of the models that run"},
-        Refused{{"--models", "none"}, "--models none goes with --results"}),
+        Refused{{"--models", "none"}, "--models none goes with --results"},
+        Refused{{"--models", "KNN", "--results", "KNN=x"}, "--results KNN=x: 'KNN' is the name of another row"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

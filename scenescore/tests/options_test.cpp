@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,14 +23,33 @@ std::set<std::string> tableNames() {
   return names;
 }
 
-// Every "--word" of `text`.
-std::set<std::string> flagsIn(const std::string& text) {
-  std::set<std::string> found;
-  const std::regex flag("(^|[^[:alnum:]-])(--[[:alpha:]][[:alnum:]-]*)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), flag); it != std::sregex_iterator(); ++it) {
-    found.insert((*it)[2]);
+bool flagCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
+
+// The places where a flag ("--word") begins in `text`, with the flag.
+std::vector<std::pair<std::size_t, std::string>> flagsAt(const std::string& text) {
+  std::vector<std::pair<std::size_t, std::string>> found;
+  for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    if (at > 0 && flagCharacter(text[at - 1])) continue;
+    if (at + 2 >= text.size() || !std::isalpha(static_cast<unsigned char>(text[at + 2]))) continue;
+    std::size_t end = at + 2;
+    while (end < text.size() && flagCharacter(text[end])) ++end;
+    found.push_back({at, text.substr(at, end - at)});
+    at = end - 2;
   }
   return found;
+}
+
+std::set<std::string> flagsIn(const std::string& text) {
+  std::set<std::string> names;
+  for (const auto& flag : flagsAt(text)) names.insert(flag.second);
+  return names;
+}
+
+// Whether the flag at `at` is followed by a value's name: a space and a
+// capital.
+bool valueFollows(const std::string& text, std::size_t at, const std::string& flag) {
+  const std::size_t next = at + flag.size();
+  return next + 1 < text.size() && text[next] == ' ' && std::isupper(static_cast<unsigned char>(text[next + 1]));
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -74,9 +93,7 @@ TEST(OptionTable, UsageTextListsEveryFlagInOrderWithItsValue) {
   for (std::size_t i = 0; i < flags.size(); ++i) {
     const std::string head = flags[i].takesValue() ? flags[i].name + " " + flags[i].value : flags[i].name;
     EXPECT_EQ(listed[i].rfind(head + " ", 0), 0u) << listed[i] << " for " << head;
-    if (!flags[i].takesValue()) {
-      EXPECT_FALSE(std::regex_search(listed[i], std::regex("^--[a-z-]+ [A-Z]"))) << listed[i];
-    }
+    EXPECT_EQ(valueFollows(listed[i], 0, flags[i].name), flags[i].takesValue()) << listed[i];
   }
   EXPECT_EQ(flagsIn(scenescore::scoreUsageText()), tableNames());
 }
@@ -90,8 +107,13 @@ TEST(OptionTable, ManualPageSynopsisNamesEveryFlagWithItsValue) {
   for (const OptionFlag& flag : scenescore::optionFlags()) {
     if (flag.takesValue()) {
       EXPECT_NE(text.find(flag.name + " " + flag.value), std::string::npos) << flag.name;
-    } else {
-      EXPECT_FALSE(std::regex_search(text, std::regex(flag.name + " [A-Z]"))) << flag.name;
+    }
+  }
+  for (const auto& [at, name] : flagsAt(text)) {
+    for (const OptionFlag& flag : scenescore::optionFlags()) {
+      if (flag.name == name) {
+        EXPECT_EQ(valueFollows(text, at, name), flag.takesValue()) << name << " at " << at;
+      }
     }
   }
 }

@@ -76,6 +76,10 @@ class FramePath {
   // Writes both raw masks of the frame (images().yuvImage must hold it
   // converted) and their cleaned copies.
   void segment(const cv::Mat& frame);
+  // The same for one of the models or both: only the chosen ones' raw and
+  // cleaned masks are written (images().yuvImage is needed for the
+  // codebooks only); the others keep what they held.
+  void segmentModels(const cv::Mat& frame, bool average, bool codebooks);
   // Frees the average model, the images and the codebooks. Harmless when
   // nothing is set up.
   void release();

@@ -58,6 +58,9 @@ class WorkbenchModels {
   // set: once the models segment they no longer change, so any frame fed
   // since the end frame gives the masks it gave then with these values.
   void segmentAgain(const cv::Mat& frame);
+  // The same for the average model or the codebooks alone (or both): only
+  // their masks are written again.
+  void segmentAgain(const cv::Mat& frame, bool average, bool codebooks);
   bool segmenting() const { return segmenting_; }
   const scenelearn::WorkbenchSettings& settings() const { return path_.settings(); }
 

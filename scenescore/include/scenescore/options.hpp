@@ -85,7 +85,7 @@ struct Options {
   // The values swept: empty without --sweep.
   std::vector<int> sweepValues() const;
   // Whether the run scores its settings as work units (scoreUnits): with
-  // any of --models, --set, a named sweep, --json, --per-frame or --rank.
+  // any sweep, --models, --set, --json, --per-frame or --rank.
   bool byUnits() const;
   // The models that run: --models, or the six.
   std::vector<std::string> chosenModels() const;

@@ -25,6 +25,8 @@ class ShardPlan {
   // `count` shares of every unit of `run` (every video of run.videos under
   // every setting).
   ShardPlan(const RunIdentity& run, int count);
+  // The same from the run's videos and its number of settings.
+  ShardPlan(const std::vector<VideoInfo>& videos, int settings, int count);
 
   int count() const { return count_; }
   int settings() const { return settings_; }
@@ -39,8 +41,8 @@ class ShardPlan {
   static double unitCost(const VideoInfo& video);
 
  private:
-  void shareVideos(const RunIdentity& run);
-  void cutSettings(const RunIdentity& run);
+  void shareVideos(const std::vector<VideoInfo>& videos);
+  void cutSettings(const std::vector<VideoInfo>& videos);
 
   int count_;
   int settings_;

@@ -3,20 +3,21 @@
 // that the plan (shard_plan.hpp) gives it, scored as the whole run scores
 // them, and written as a part of the run to the --json file.
 
-#include "scenescore/benchmark_run.hpp"
+#include "scenelearn/settings.hpp"
+#include "scenescore/options.hpp"
 #include "scenescore/results_file.hpp"
 
-#include <optional>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
 namespace scenescore {
 
-// Keeps in `work` the videos that `shard` holds units of, each set to score
-// only the settings it holds (`run` lists every video of `work`, in its
-// order). Returns, per task kept, the index of its video in run.videos.
-// Without a shard every task stays.
-std::vector<int> keepShardShare(WorkUnits& work, const RunIdentity& run, const std::optional<ShardInfo>& shard);
+// --shard K/N: the units of the run that shard K holds by the plan, scored
+// as the whole run scores them and written, with the run's identity and
+// command line, to the --json file. Returns the shard's line.
+std::string runShard(const Options& options, const scenelearn::WorkbenchSettings& given, std::FILE* err);
 
 // The run's arguments as the results file records them: every one but
 // --shard, --json, --jobs and --threads with their values, which say where

@@ -13,6 +13,8 @@
 #include "scenescore/results_file.hpp"
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -23,6 +25,18 @@ namespace scenescore {
 // a sweep that affects none of the models that run.
 std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettings& given,
                        const std::optional<std::string>& plotPath, std::FILE* err);
+
+// Which units a part of a run scores: given every video of the run (in
+// order, as the results file lists them) and the number of settings, per
+// video the settings to score, increasing (empty: none of its units).
+using UnitSelection =
+    std::function<std::vector<std::vector<int>>(const std::vector<VideoInfo>& videos, int settings)>;
+
+// The run scored: every unit, or only those `select` chooses (a part of a
+// split run; the caller sets its `shard`). The bar and the notes go to
+// `err`. Throws as runByUnits.
+ResultsFile scoreRun(const Options& options, const scenelearn::WorkbenchSettings& given, std::FILE* err,
+                     const UnitSelection& select = {});
 
 // The text of the whole run's results as the run prints it (also what a
 // merge of its parts prints): `plotPath` gets the plot.

@@ -32,9 +32,9 @@ struct VideoPlan {
   // run without sweeps only); then every picture is played.
   std::vector<std::string> saveFolders;
   bool perFrame = false;                    // keep every counted frame's counts
-  // The settings scored, increasing (a shard's share of the video); empty:
-  // every one. A model instance or segmentation that none of them needs is
-  // not made.
+  // The settings to score (a part of a split run: its units of this
+  // video), in increasing order; empty for every setting. Work that only
+  // other settings need is not done.
   std::vector<int> settings;
 };
 
@@ -45,7 +45,7 @@ int plannedPictures(const Sequence& sequence, const VideoPlan& plan);
 long long plannedWork(const Sequence& sequence, const VideoPlan& plan);
 
 struct VideoUnits {
-  std::vector<UnitResult> units;  // one per setting, in order; `video` 0
+  std::vector<UnitResult> units;  // one per setting scored, in order; `video` 0
   int framesPlayed = 0;
 };
 

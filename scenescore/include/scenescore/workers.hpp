@@ -17,6 +17,7 @@
 #include "scenescore/unit_scoring.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ namespace scenescore {
 
 struct VideoTask {
   VideoEntry entry;
+  // The video's layout as checked when the task was made (its first
+  // picture read): the worker takes it as it is rather than reading it
+  // again. Empty: the worker checks the layout itself.
+  std::optional<Sequence> sequence;
   scenelearn::WorkbenchSettings settings;
   ScoreOptions options;
   // True: scored by scoreUnits with `plan` (every setting of a run at

@@ -2,6 +2,7 @@
 // Small pieces every program's entry point and driver share.
 
 #include "suite/console.hpp"
+#include "suite/program_entry.hpp"
 #include "suite/toolkit_notes.hpp"
 
 #include <opencv2/core.hpp>
@@ -12,13 +13,7 @@
 
 namespace suite {
 
-// argv[1] .. argv[argc - 1].
-std::vector<std::string> argumentsOf(int argc, char** argv);
-
-// Runs a program's driver and turns an escaping exception (a failed library
-// argument check, memory exhaustion) into a message on standard error and
-// exit status 1 instead of an abort.
-int runGuarded(const std::function<int()>& driver);
+// argumentsOf and runGuarded(driver): suite/program_entry.hpp.
 
 // What a windowed program does when no window can be opened: it names
 // itself and the reason in one line on standard error,
