@@ -14,10 +14,11 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,19 @@ Json withoutTimes(const Json& j) {
     if (key != "seconds" && key != "msPerFrame") out.set(key, withoutTimes(value));
   }
   return out;
+}
+
+// The job id of the line "BEFORE<digits>AFTER" of `out`, or "" when it has
+// none (by hand: GCC warns of std::regex in the sanitizer build).
+std::string jobOf(const std::string& out, const std::string& before, const std::string& after) {
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(before, 0) != 0) continue;
+    std::size_t end = before.size();
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+    if (end > before.size() && line.substr(end) == after) return line.substr(before.size(), end - before.size());
+  }
+  return "";
 }
 
 class SlurmCluster : public ::testing::Test {
@@ -147,10 +161,8 @@ class SlurmCluster : public ::testing::Test {
 TEST_F(SlurmCluster, ArrayOfShardsAndMergeGiveTheOneMachineRun) {
   const Outcome submitted = submit(splitRun(""));
   ASSERT_EQ(submitted.status, 0) << submitted.out;
-  EXPECT_TRUE(std::regex_search(submitted.out, std::regex("shard tasks: job [0-9]+, array 1-3 of 3\n")))
-      << submitted.out;
-  EXPECT_TRUE(std::regex_search(submitted.out, std::regex("merge: job [0-9]+, after every shard task succeeds\n")))
-      << submitted.out;
+  EXPECT_NE(jobOf(submitted.out, "shard tasks: job ", ", array 1-3 of 3"), "") << submitted.out;
+  EXPECT_NE(jobOf(submitted.out, "merge: job ", ", after every shard task succeeds"), "") << submitted.out;
   EXPECT_NE(submitted.out.find("report: " + fs::canonical(dir_.path()).string() + "/res/report.txt\n"),
             std::string::npos)
       << submitted.out;
@@ -162,9 +174,8 @@ TEST_F(SlurmCluster, ResumeRunsACancelledTaskAloneAndMerges) {
   // Held, so that task 2 is cancelled before it starts.
   const Outcome submitted = submit(splitRun("--sbatch --hold"));
   ASSERT_EQ(submitted.status, 0) << submitted.out;
-  std::smatch job;
-  ASSERT_TRUE(std::regex_search(submitted.out, job, std::regex("shard tasks: job ([0-9]+)"))) << submitted.out;
-  const std::string array = job[1];
+  const std::string array = jobOf(submitted.out, "shard tasks: job ", ", array 1-3 of 3");
+  ASSERT_NE(array, "") << submitted.out;
   ASSERT_EQ(shell("scancel " + array + "_2").status, 0);
   ASSERT_EQ(shell("scontrol release " + array).status, 0);
   const std::string parts = dir_.file("res/parts/");
@@ -180,7 +191,7 @@ TEST_F(SlurmCluster, ResumeRunsACancelledTaskAloneAndMerges) {
   const Outcome resumed = submit("--resume --results res");
   ASSERT_EQ(resumed.status, 0) << resumed.out;
   EXPECT_EQ(resumed.out.rfind("shards to run again: 2\n", 0), 0u) << resumed.out;
-  EXPECT_TRUE(std::regex_search(resumed.out, std::regex("shard tasks: job [0-9]+, array 2 of 3\n"))) << resumed.out;
+  EXPECT_NE(jobOf(resumed.out, "shard tasks: job ", ", array 2 of 3"), "") << resumed.out;
   ASSERT_TRUE(waitFor([&] { return reported(); })) << shell("squeue; cat " + dir_.file("res/logs/*")).out;
   EXPECT_EQ(fs::last_write_time(parts + "part-1-of-3.json"), first);
   EXPECT_EQ(fs::last_write_time(parts + "part-3-of-3.json"), third);
