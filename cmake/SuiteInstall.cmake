@@ -27,6 +27,15 @@ foreach(program IN LISTS SUITE_PROGRAMS)
   endif()
 endforeach()
 
+# Scripts installed as programs, each with its page: scenescore-slurm, a
+# scenescore run as a Slurm job array.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/slurm-score.sh
+  DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME scenescore-slurm)
+suite_add_manpage(scenescore-slurm ${PROJECT_SOURCE_DIR}/docs/scenescore-slurm.md)
+if(SUITE_MANPAGES)
+  install(FILES ${SUITE_MAN_DIR}/scenescore-slurm.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/visagefind.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 get_property(visagefind_icon_files GLOBAL PROPERTY VISAGEFIND_ICON_FILES)
 foreach(icon IN LISTS visagefind_icon_files)

@@ -11,6 +11,7 @@
 #include "scenescore/run_output.hpp"
 #include "scenescore/run_progress.hpp"
 #include "scenescore/run_summary.hpp"
+#include "scenescore/shard_run.hpp"
 #include "scenescore/sweep_plot.hpp"
 #include "scenescore/unit_scoring.hpp"
 #include "suite/output_file.hpp"
@@ -411,7 +412,9 @@ ResultsFile scoreRun(const Options& options, const scenelearn::WorkbenchSettings
 
 std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettings& given,
                        const std::optional<std::string>& plotPath, std::FILE* err) {
-  const ResultsFile results = scoreRun(options, given, err);
+  if (options.shard) return runShard(options, given, err);
+  ResultsFile results = scoreRun(options, given, err);
+  results.arguments = reportingArguments(options.arguments);
   const std::string text = reportResults(results, options, given, plotPath);
   if (options.json) writeFile(*options.json, resultsJson(results));
   if (options.perFrame) writeFile(*options.perFrame, formatPerFrameCsv(results));
