@@ -41,8 +41,11 @@ TEST_P(TrackerStall, KeysAreServedWhileTheCameraStalls) {
   testkit::StallingCameraOpener sources(stall, kFrames, cv::Size(32, 24));
   testkit::ScriptedScreen screen;
   int waitsStalled = 0;
+  // The reader may reach the stalled grab while frames it read before are
+  // still to be shown: the stall counts from when every one of them is.
   screen.setKeySource([&](int) {
-    if (!stall->reached() || waitsStalled++ < c.waitsBefore) return -1;
+    if (!stall->reached() || screen.shown("Motion").size() < kStallAt - 1) return -1;
+    if (waitsStalled++ < c.waitsBefore) return -1;
     if (c.release) stall->release();
     return c.key;
   });
