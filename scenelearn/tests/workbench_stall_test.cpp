@@ -45,8 +45,13 @@ TEST_P(WorkbenchStall, KeysAreServedWhileTheCameraStalls) {
   testkit::ScriptedScreen screen;
   bool sent = false;
   int waitsStalled = 0;
+  // The reader may reach the stalled grab while frames it read before are
+  // still to be shown: the stall counts from when every one of them is.
+  const auto stalledOnScreen = [&] {
+    return stall->reached() && screen.shown(scenelearn::kRawWindow).size() >= kStallAt - 1;
+  };
   screen.setKeySource([&](int) {
-    if (!sent && stall->reached() && waitsStalled++ == c.waitsBefore) {
+    if (!sent && stalledOnScreen() && waitsStalled++ == c.waitsBefore) {
       sent = true;
       return c.key;
     }
