@@ -35,6 +35,8 @@ std::string learningLine(const scenelearn::WorkbenchSettings& s, const std::opti
          std::to_string(static_cast<long long>(s.endCapture) + 1) + "), in every video";
 }
 
+}  // namespace
+
 std::vector<std::string> headerLines(const ScoredBenchmark& scored, const Options& options,
                                      const scenelearn::WorkbenchSettings& given) {
   std::vector<std::string> header;
@@ -63,6 +65,8 @@ CategoryChart chartOf(const DatasetReport& report) {
   }
   return chart;
 }
+
+namespace {
 
 std::string tableReport(ScoredBenchmark& scored, const Options& options, const std::optional<std::string>& plotPath) {
   DatasetReport& report = scored.report;

@@ -41,10 +41,10 @@ long long WorkUnits::pictures() const {
 
 WorkUnits buildWorkUnits(const Options& options, const scenelearn::WorkbenchSettings& given, std::FILE* err) {
   const std::vector<VideoEntry> videos = findVideos(*options.dataset);
-  for (const std::string& r : options.results) {
-    if (!isFolder(r)) throw BadInput(r + ": no such folder");
-  }
   const std::vector<ResultsSource> results = resultsSources(options);
+  for (const ResultsSource& r : results) {
+    if (!isFolder(r.folder)) throw BadInput(r.folder + ": no such folder");
+  }
   WorkUnits units;
   for (const VideoEntry& v : videos) {
     try {

@@ -30,6 +30,11 @@ const cv::Mat& motionTable() {
   return table;
 }
 
+const cv::Mat& shadowTable() {
+  static const cv::Mat table = valueTable({kTruthShadow});
+  return table;
+}
+
 const cv::Mat& backgroundTable() {
   static const cv::Mat table = valueTable({kTruthStatic, kTruthShadow});
   return table;
@@ -42,6 +47,8 @@ Confusion& Confusion::operator+=(const Confusion& other) {
   falsePositives += other.falsePositives;
   falseNegatives += other.falseNegatives;
   trueNegatives += other.trueNegatives;
+  shadowFalsePositives += other.shadowFalsePositives;
+  shadowPixels += other.shadowPixels;
   return *this;
 }
 
@@ -58,6 +65,10 @@ Figures figuresOf(const Confusion& c) {
   const double sum = f.precision + f.recall;
   f.fMeasure = sum == 0 ? 0.0 : 2.0 * f.precision * f.recall / sum;
   return f;
+}
+
+double shadowFalsePositiveRate(const Confusion& counts) {
+  return ratio(counts.shadowFalsePositives, counts.shadowPixels);
 }
 
 std::vector<double> figureValues(const Confusion& counts) {
@@ -80,36 +91,54 @@ bool truthValuesValid(const cv::Mat& truth, int& badValue, cv::Point& where) {
 void TruthLabels::assign(const cv::Mat& truth, const cv::Mat& roi) {
   cv::LUT(truth, motionTable(), motion_);
   cv::LUT(truth, backgroundTable(), background_);
+  cv::LUT(truth, shadowTable(), shadow_);
   if (!roi.empty()) {
     cv::bitwise_and(motion_, roi, motion_);
     cv::bitwise_and(background_, roi, background_);
+    cv::bitwise_and(shadow_, roi, shadow_);
   }
   motionCount_ = cv::countNonZero(motion_);
   backgroundCount_ = cv::countNonZero(background_);
+  shadowCount_ = cv::countNonZero(shadow_);
 }
 
 void TruthLabels::score(const cv::Mat& mask, Confusion& counts) const {
   // One pass: the labels are 0 or 255, so (mask == 255) & label is 0 or 255
   // and a sum of such bytes divided by 255 counts them; a row of up to 2^24
-  // pixels fits the 32-bit sums.
-  std::int64_t truePositives = 0, falsePositives = 0;
+  // pixels fits the 32-bit sums. Hard shadow is looked at only when the
+  // truth has some.
+  const bool shadows = shadowCount_ > 0;
+  std::int64_t truePositives = 0, falsePositives = 0, shadowPositives = 0;
   for (int y = 0; y < mask.rows; ++y) {
     const uchar* m = mask.ptr<uchar>(y);
     const uchar* motion = motion_.ptr<uchar>(y);
     const uchar* background = background_.ptr<uchar>(y);
-    std::uint32_t tp = 0, fp = 0;
-    for (int x = 0; x < mask.cols; ++x) {
-      const uchar foreground = m[x] == kMaskForeground ? 0xFF : 0;
-      tp += static_cast<uchar>(foreground & motion[x]);
-      fp += static_cast<uchar>(foreground & background[x]);
+    std::uint32_t tp = 0, fp = 0, sp = 0;
+    if (shadows) {
+      const uchar* shadow = shadow_.ptr<uchar>(y);
+      for (int x = 0; x < mask.cols; ++x) {
+        const uchar foreground = m[x] == kMaskForeground ? 0xFF : 0;
+        tp += static_cast<uchar>(foreground & motion[x]);
+        fp += static_cast<uchar>(foreground & background[x]);
+        sp += static_cast<uchar>(foreground & shadow[x]);
+      }
+    } else {
+      for (int x = 0; x < mask.cols; ++x) {
+        const uchar foreground = m[x] == kMaskForeground ? 0xFF : 0;
+        tp += static_cast<uchar>(foreground & motion[x]);
+        fp += static_cast<uchar>(foreground & background[x]);
+      }
     }
     truePositives += tp / 255;
     falsePositives += fp / 255;
+    shadowPositives += sp / 255;
   }
   counts.truePositives += truePositives;
   counts.falseNegatives += motionCount_ - truePositives;
   counts.falsePositives += falsePositives;
   counts.trueNegatives += backgroundCount_ - falsePositives;
+  counts.shadowFalsePositives += shadowPositives;
+  counts.shadowPixels += shadowCount_;
 }
 
 }  // namespace scenescore

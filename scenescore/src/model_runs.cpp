@@ -25,6 +25,13 @@ void WorkbenchModels::setSweepValue(float scaleHigh, int side) {
   path_.setLowSide({side, side, side});
 }
 
+void WorkbenchModels::setSegmentationNumbers(const scenelearn::WorkbenchSettings& numbers) {
+  path_.setScaleHigh(numbers.scaleHigh);
+  path_.setScaleLow(numbers.scaleLow);
+  path_.setHighSide(numbers.highSide);
+  path_.setLowSide(numbers.lowSide);
+}
+
 void WorkbenchModels::segmentAgain(const cv::Mat& frame) {
   path_.convert(frame);
   path_.segment(frame);

@@ -1,5 +1,6 @@
 #include "scenescore/options.hpp"
 
+#include "scenescore/catalogue.hpp"
 #include "scenescore/hints.hpp"
 #include "scenescore/scoring.hpp"
 
@@ -24,8 +25,10 @@ const char kUsage[] =
     "groundtruth/gt000001.png ..., temporalROI.txt (first and last counted frame), optional\n"
     "ROI.bmp. The numbers are those of scenelearn; frame k of the workbench is picture k + 1.\n"
     "  --csv             print CSV instead of the table\n"
-    "  --sweep           score the average high factor and every codebook side set to 1 ... 15,\n"
-    "                    write a plot of F-measure (PNG) and print the best value of each\n"
+    "  --sweep [NAME=A:B[:S]]  without NAME: score the average high factor and every\n"
+    "                    codebook side set to 1 ... 15, write a plot of F-measure (PNG) and\n"
+    "                    print the best value of each; NAME=A:B[:S]: sweep one number (HighAvg,\n"
+    "                    LowAvg, HighCB_Y ... LowCB_V, or MODEL.PARAM); twice: a grid of both\n"
     "  --range A:B[:S]   the values of --sweep: A to B in steps of S (default 1)\n"
     "  --plot FILE       where --sweep writes its plot (default scenescore.png); with --dataset\n"
     "                    alone, a chart of F-measure per category\n"
@@ -39,7 +42,16 @@ const char kUsage[] =
     "  --results DIR     also score another method's masks DIR/bin000001.png ... (with\n"
     "                    --dataset DIR/CATEGORY/VIDEO/bin000001.png ...); may be repeated\n"
     "  --save-masks DIR  write every model's masks, DIR/MODEL/bin000001.png ... (with\n"
-    "                    --dataset DIR/MODEL/CATEGORY/VIDEO/bin000001.png ...)\n";
+    "                    --dataset DIR/MODEL/CATEGORY/VIDEO/bin000001.png ...)\n"
+    "  --models LIST     the models that run, comma-separated: average-raw, average-cleaned,\n"
+    "                    codebook-raw, codebook-cleaned, MOG2, KNN, MOG, GMG, CNT, GSOC, LSBP;\n"
+    "                    none for only --results rows (default: the first six)\n"
+    "  --set MODEL.PARAM=VALUE  a library model's parameter, e.g. MOG2.varThreshold=25; may be\n"
+    "                    repeated\n"
+    "  --json FILE       write everything the run computed as JSON\n"
+    "  --per-frame FILE  write every counted frame's counts per model as CSV\n"
+    "  --rank            print the ranking of the benchmark's tables after the table\n"
+    "  --compare A.json  with one argument B.json: the differences of B's figures from A's\n";
 
 using Problem = std::optional<std::string>;
 
@@ -119,6 +131,57 @@ OptionFlag rangeFlag(const char* name, std::optional<std::vector<int>> Options::
           }};
 }
 
+OptionFlag modelsFlag() {
+  return {"--models", "LIST", "a list of models", [](Options& o, const std::string& v) -> Problem {
+            try {
+              o.models = parseModelList(v);
+            } catch (const CatalogueError& e) {
+              return std::string(e.what());
+            }
+            return std::nullopt;
+          }};
+}
+
+OptionFlag setFlag() {
+  return {"--set", "MODEL.PARAM=VALUE", "MODEL.PARAM=VALUE", [](Options& o, const std::string& v) -> Problem {
+            try {
+              o.parameters.push_back(parseParameterSetting(v));
+            } catch (const CatalogueError& e) {
+              return std::string(e.what());
+            }
+            return std::nullopt;
+          }};
+}
+
+// NAME=..., NAME a word of letters, digits, '_' and '.': the value of a
+// --sweep that names its number.
+bool namesASweep(const std::string& next) {
+  const std::size_t equals = next.find('=');
+  if (equals == std::string::npos || equals == 0) return false;
+  for (std::size_t i = 0; i < equals; ++i) {
+    const unsigned char c = static_cast<unsigned char>(next[i]);
+    if (!std::isalnum(c) && c != '_' && c != '.') return false;
+  }
+  return true;
+}
+
+OptionFlag sweepFlag() {
+  OptionFlag flag{"--sweep", "", "", [](Options& o, const std::string& v) -> Problem {
+                    if (v.empty()) {
+                      o.sweep = true;
+                      return std::nullopt;
+                    }
+                    try {
+                      o.namedSweeps.push_back(parseSweepAxis(v, {}));
+                    } catch (const CatalogueError& e) {
+                      return std::string(e.what());
+                    }
+                    return std::nullopt;
+                  }};
+  flag.takesOptionalValue = namesASweep;
+  return flag;
+}
+
 const OptionFlag* findFlag(const std::string& name) {
   for (const OptionFlag& flag : optionFlags()) {
     if (flag.name == name) return &flag;
@@ -140,7 +203,7 @@ std::string unknownOption(const std::string& arg) {
 const std::vector<OptionFlag>& optionFlags() {
   static const std::vector<OptionFlag> flags = {
       switchFlag("--csv", &Options::csv),
-      switchFlag("--sweep", &Options::sweep),
+      sweepFlag(),
       rangeFlag("--range", &Options::range),
       textFlag("--plot", "FILE", "a file name", &Options::plot),
       textFlag("--dataset", "ROOT", "a folder", &Options::dataset),
@@ -151,6 +214,12 @@ const std::vector<OptionFlag>& optionFlags() {
       switchFlag("--skip-bad", &Options::skipBad),
       listFlag("--results", "DIR", "a folder", &Options::results),
       textFlag("--save-masks", "DIR", "a folder", &Options::saveMasks),
+      modelsFlag(),
+      setFlag(),
+      textFlag("--json", "FILE", "a file name", &Options::json),
+      textFlag("--per-frame", "FILE", "a file name", &Options::perFrame),
+      switchFlag("--rank", &Options::rank),
+      textFlag("--compare", "A.json", "a results file", &Options::compare),
   };
   return flags;
 }
@@ -162,9 +231,15 @@ std::vector<int> Options::sweepValues() const {
 
 std::optional<std::string> Options::plotPath() const {
   if (plot) return plot;
-  if (sweep) return std::string(kDefaultPlot);
+  if (sweep || !namedSweeps.empty()) return std::string(kDefaultPlot);
   return std::nullopt;
 }
+
+bool Options::byUnits() const {
+  return models || !parameters.empty() || !namedSweeps.empty() || json || perFrame || rank;
+}
+
+std::vector<std::string> Options::chosenModels() const { return models ? *models : defaultModels(); }
 
 std::optional<CommandLineProblem> readCommandLine(const std::vector<std::string>& args, Options& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -178,6 +253,8 @@ std::optional<CommandLineProblem> readCommandLine(const std::vector<std::string>
     std::string value;
     if (flag->takesValue()) {
       if (i + 1 >= args.size()) return CommandLineProblem{arg + " needs " + flag->needs};
+      value = args[++i];
+    } else if (flag->takesOptionalValue && i + 1 < args.size() && flag->takesOptionalValue(args[i + 1])) {
       value = args[++i];
     }
     if (const Problem problem = flag->apply(options, value)) return CommandLineProblem{*problem};
@@ -193,6 +270,19 @@ std::optional<std::string> readOptions(const std::vector<std::string>& args, Opt
 }
 
 std::optional<std::string> validate(const Options& options) {
+  if (options.compare) {
+    if (options.positional.size() != 1) return "--compare takes two results files: --compare A.json B.json";
+    if (options.dataset || options.byUnits() || options.sweep || options.csv || options.plot) {
+      return "--compare goes with no other option";
+    }
+    return std::nullopt;
+  }
+  if (options.namedSweeps.size() > 2) return "--sweep NAME=A:B[:S] at most twice (a grid of two numbers)";
+  if (options.sweep && !options.namedSweeps.empty()) return "--sweep without a name does not go with --sweep NAME=...";
+  if (!options.namedSweeps.empty() && options.saveMasks) return "--save-masks does not go with --sweep";
+  if (options.models && options.models->empty() && options.results.empty()) {
+    return "--models none goes with --results";
+  }
   if (!options.dataset) {
     const std::size_t least = options.learn ? 1 : 3;
     if (options.positional.size() < least) return "too few arguments";
@@ -202,7 +292,9 @@ std::optional<std::string> validate(const Options& options) {
   } else if (!options.learn && options.positional.size() == 1) {
     return "startcapture without endcapture";
   }
-  if (options.plot && !options.sweep && !options.dataset) return "--plot goes with --sweep";
+  if (options.plot && !options.sweep && options.namedSweeps.empty() && !options.dataset) {
+    return "--plot goes with --sweep";
+  }
   if (options.range && !options.sweep) return "--range goes with --sweep";
   if (options.saveMasks && options.sweep) return "--save-masks does not go with --sweep";
   if (options.plot) {

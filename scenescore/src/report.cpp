@@ -1,5 +1,7 @@
 #include "scenescore/report.hpp"
 
+#include "scenescore/json.hpp"
+
 #include "report_text.hpp"
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace scenescore {
 namespace {
@@ -82,7 +85,7 @@ std::string formatSweep(const SweepResult& sweep, bool csv) {
     std::vector<int> digits;
     for (std::size_t m = 0; m < sweep.models.size(); ++m) digits.push_back(std::max(6, sweepDigits(sweep, m)));
     for (const SweepPoint& p : sweep.points) {
-      out += std::to_string(p.value);
+      out += sweepValueText(p.value);
       for (std::size_t m = 0; m < p.fMeasures.size(); ++m) {
         const double f = p.fMeasures[m];
         out += "," + (std::isnan(f) ? std::string("nan") : fixed(f, digits[m]));
@@ -103,7 +106,7 @@ std::string formatSweep(const SweepResult& sweep, bool csv) {
   }
   out += "\n";
   for (const SweepPoint& p : sweep.points) {
-    out += printed("%6d", p.value);
+    out += printed("%6s", sweepValueText(p.value).c_str());
     for (std::size_t i = 0; i < p.fMeasures.size(); ++i) {
       const double f = p.fMeasures[i];
       out += std::isnan(f) ? printed("%*s", widths[i], "n/a") : printed("%*.*f", widths[i], digits[i], f);
@@ -112,6 +115,8 @@ std::string formatSweep(const SweepResult& sweep, bool csv) {
   }
   return out;
 }
+
+std::string sweepValueText(double value) { return shortestNumber(value); }
 
 std::string formatSweepBest(const SweepResult& sweep) {
   std::string out;
@@ -124,9 +129,9 @@ std::string formatSweepBest(const SweepResult& sweep) {
     const double b = best->fMeasures[m];
     std::string ties;
     for (const SweepPoint& p : sweep.points) {
-      if (&p != best && p.fMeasures[m] == b) ties += (ties.empty() ? "" : ", ") + std::to_string(p.value);
+      if (&p != best && p.fMeasures[m] == b) ties += (ties.empty() ? "" : ", ") + sweepValueText(p.value);
     }
-    out += printed("best for %s: %d (F-measure %s", sweep.models[m].c_str(), best->value,
+    out += printed("best for %s: %s (F-measure %s", sweep.models[m].c_str(), sweepValueText(best->value).c_str(),
                    fixed(b, sweepDigits(sweep, m)).c_str());
     out += ties.empty() ? ")\n" : "; the same for " + ties + ")\n";
   }

@@ -23,7 +23,7 @@ std::string sweepText(const SweepResult& sweep, const std::string& plotPath, boo
       std::snprintf(line, sizeof line, "%s: F-measure n/a\n", sweep.referenceModels[r].c_str());
     } else {
       std::snprintf(line, sizeof line, "%s%s: F-measure %.4f\n", sweep.referenceModels[r].c_str(),
-                    r < 2 ? " (library defaults)" : "", f);
+                    r < sweep.defaultReferences ? " (library defaults)" : "", f);
     }
     text += line;
   }

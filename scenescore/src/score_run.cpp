@@ -6,6 +6,7 @@
 #include "scenescore/sequence.hpp"
 #include "scenescore/sequence_run.hpp"
 #include "scenescore/stop_signals.hpp"
+#include "scenescore/unit_run.hpp"
 #include "scenescore/workbench_line.hpp"
 #include "suite/output_file.hpp"
 
@@ -52,11 +53,14 @@ void prepareThreadsAndSignals(const Options& options) {
 std::optional<std::string> scoreText(const Options& options, const scenelearn::WorkbenchSettings& settings,
                                      const std::optional<std::string>& plotPath, std::FILE* err) {
   try {
+    if (options.byUnits()) return runByUnits(options, settings, plotPath, err);
     if (options.dataset) return runBenchmark(options, settings, plotPath, err);
     return runSequence(options, settings, plotPath.value_or(kDefaultPlot), err);
   } catch (const BadInput& e) {
     std::fprintf(err, "scenescore: %s\n", e.what());
   } catch (const Failure& e) {
+    std::fprintf(err, "scenescore: %s\n", e.what());
+  } catch (const ResultsFileError& e) {
     std::fprintf(err, "scenescore: %s\n", e.what());
   }
   return std::nullopt;
@@ -69,6 +73,17 @@ bool writeText(const std::string& text, std::FILE* out, std::FILE* err) {
   return !problem;
 }
 
+int compareFiles(const Options& options, std::FILE* out, std::FILE* err) {
+  std::string text;
+  try {
+    text = runComparison(options);
+  } catch (const ResultsFileError& e) {
+    std::fprintf(err, "scenescore: %s\n", e.what());
+    return kFailure;
+  }
+  return writeText(text, out, err) ? 0 : kFailure;
+}
+
 }  // namespace
 
 int runScoreScene(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -79,6 +94,7 @@ int runScoreScene(const std::vector<std::string>& args, std::FILE* out, std::FIL
     return kFailure;
   }
   if (!outputOpen(out, err)) return kFailure;
+  if (options.compare) return compareFiles(options, out, err);
   const scenelearn::WorkbenchSettings settings = workbenchSettings(options, err);
   const std::optional<std::string> plotPath = options.plotPath();
   if (!plotWritable(plotPath, err)) return kFailure;

@@ -46,56 +46,6 @@ struct AllModels {
   }
 };
 
-std::string sizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
-
-// A results mask as 8-bit grey (a colour or 16-bit picture is converted the
-// library's way); missing, unreadable or of another size is bad input.
-cv::Mat readResultsMask(const std::string& path, cv::Size frameSize) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) throw BadInput(path + ": missing");
-  if (!S_ISREG(info.st_mode)) throw BadInput(path + ": not a regular file");
-  // A header that claims another size is refused before decoding: a decoder
-  // first allocates what the header claims, however little data follows.
-  if (const std::optional<cv::Size> claimed = suite::claimedPictureSize(path); claimed && *claimed != frameSize) {
-    throw BadInput(path + ": size " + sizeText(*claimed) + " differs from the frames' " + sizeText(frameSize));
-  }
-  cv::Mat mask;
-  try {
-    mask = cv::imread(path, cv::IMREAD_GRAYSCALE);
-  } catch (const cv::Exception&) {
-    mask.release();
-  }
-  if (mask.empty()) throw BadInput(path + ": cannot be read as a picture");
-  if (mask.size() != frameSize) {
-    throw BadInput(path + ": size " + sizeText(mask.size()) + " differs from the frames' " + sizeText(frameSize));
-  }
-  return mask;
-}
-
-void makeFolders(const std::string& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw BadInput(folder + ": cannot be made: " + ec.message());
-}
-
-// One bit a pixel (a 255 is written as 1, read back as 255), at zlib level
-// 1: a run writes six masks per frame, and this is five times faster to
-// write than 8-bit grey.
-const std::vector<int>& maskPngParams() {
-  static const std::vector<int> params = {cv::IMWRITE_PNG_COMPRESSION, 1, cv::IMWRITE_PNG_BILEVEL, 1};
-  return params;
-}
-
-void saveMask(const std::string& folder, int number, const cv::Mat& mask, cv::Mat& scratch) {
-  // Foreground is 255 and everything else (MOG2's shadow 127) background,
-  // so the saved masks hold only 0 and 255 and score back alike.
-  cv::compare(mask, kMaskForeground, scratch, cv::CMP_EQ);
-  const std::string path = resultsMaskPath(folder, number);
-  if (const auto problem = suite::writePictureAtomically(path, scratch, maskPngParams())) {
-    throw BadInput(path + ": cannot be written: " + *problem);
-  }
-}
-
 // A sweep holds up to this many counted frames, and at most about this
 // many bytes of them, at a time.
 constexpr int kMostHeldFrames = 32;
@@ -161,7 +111,57 @@ class SweepBatch {
   int limit_ = 1;
 };
 
+std::string sizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
 }  // namespace
+
+// A results mask as 8-bit grey (a colour or 16-bit picture is converted the
+// library's way); missing, unreadable or of another size is bad input.
+cv::Mat readResultsMask(const std::string& path, cv::Size frameSize) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) throw BadInput(path + ": missing");
+  if (!S_ISREG(info.st_mode)) throw BadInput(path + ": not a regular file");
+  // A header that claims another size is refused before decoding: a decoder
+  // first allocates what the header claims, however little data follows.
+  if (const std::optional<cv::Size> claimed = suite::claimedPictureSize(path); claimed && *claimed != frameSize) {
+    throw BadInput(path + ": size " + sizeText(*claimed) + " differs from the frames' " + sizeText(frameSize));
+  }
+  cv::Mat mask;
+  try {
+    mask = cv::imread(path, cv::IMREAD_GRAYSCALE);
+  } catch (const cv::Exception&) {
+    mask.release();
+  }
+  if (mask.empty()) throw BadInput(path + ": cannot be read as a picture");
+  if (mask.size() != frameSize) {
+    throw BadInput(path + ": size " + sizeText(mask.size()) + " differs from the frames' " + sizeText(frameSize));
+  }
+  return mask;
+}
+
+void makeFolders(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw BadInput(folder + ": cannot be made: " + ec.message());
+}
+
+// One bit a pixel (a 255 is written as 1, read back as 255), at zlib level
+// 1: a run writes six masks per frame, and this is five times faster to
+// write than 8-bit grey.
+const std::vector<int>& maskPngParams() {
+  static const std::vector<int> params = {cv::IMWRITE_PNG_COMPRESSION, 1, cv::IMWRITE_PNG_BILEVEL, 1};
+  return params;
+}
+
+void saveMask(const std::string& folder, int number, const cv::Mat& mask, cv::Mat& scratch) {
+  // Foreground is 255 and everything else (MOG2's shadow 127) background,
+  // so the saved masks hold only 0 and 255 and score back alike.
+  cv::compare(mask, kMaskForeground, scratch, cv::CMP_EQ);
+  const std::string path = resultsMaskPath(folder, number);
+  if (const auto problem = suite::writePictureAtomically(path, scratch, maskPngParams())) {
+    throw BadInput(path + ": cannot be written: " + *problem);
+  }
+}
 
 const char* modelName(int model) { return kModelNames[model]; }
 
@@ -193,7 +193,7 @@ SweepResult sweepShape(const std::vector<int>& values) {
   SweepResult sweep;
   sweep.parameter = "average high factor; codebook side (all sides, all channels)";
   for (int m = 0; m < kSweptCount; ++m) sweep.models.push_back(modelName(m));
-  for (int v : values) sweep.points.push_back({v, {}});
+  for (int v : values) sweep.points.push_back({static_cast<double>(v), {}});
   return sweep;
 }
 

@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -49,22 +50,77 @@ void verticalText(cv::Mat& image, const std::string& text, cv::Point centre, dou
   turned.copyTo(image(place & cv::Rect(0, 0, image.cols, image.rows)));
 }
 
-// The height of F-measure `f` in a plotting area: 0 at its bottom, 1 at its top.
-int fMeasureY(const cv::Rect& area, double f) {
-  return area.y + area.height - static_cast<int>(std::lround(f * area.height));
+// The F-measure range an axis shows: zoomed to the data, on ticks of a
+// round step, within 0 to 1.
+struct FAxis {
+  double low = 0;
+  double high = 1;
+  double step = 0.1;
+  bool zoomed() const { return low > 0 || high < 1; }
+};
+
+FAxis fAxisFor(const std::vector<double>& values) {
+  double least = 2, most = -1;
+  for (double v : values) {
+    if (std::isnan(v)) continue;
+    least = std::min(least, v);
+    most = std::max(most, v);
+  }
+  FAxis axis;
+  if (most < least) return axis;
+  // Room above and below the data, then the roundest step giving at most ten
+  // intervals.
+  const double margin = std::max(0.002, (most - least) * 0.08);
+  const double lowWanted = std::max(0.0, least - margin), highWanted = std::min(1.0, most + margin);
+  for (double step : {0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001}) {
+    const double low = std::max(0.0, std::floor(lowWanted / step + 1e-9) * step);
+    const double high = std::min(1.0, std::ceil(highWanted / step - 1e-9) * step);
+    if ((high - low) / step > 10.5) break;
+    axis = {low, std::max(high, low + step), step};
+  }
+  // A zoom that leaves out less than a third of the range is not worth a
+  // broken axis: then 0 to 1 in tenths.
+  if (axis.low < 0.3) return FAxis{};
+  return axis;
+}
+
+// The height of F-measure `f` in a plotting area: the axis's low end at its
+// bottom, its high end at its top (values outside are clipped to the area).
+int fMeasureY(const cv::Rect& area, const FAxis& axis, double f) {
+  const double t = std::clamp((f - axis.low) / (axis.high - axis.low), 0.0, 1.0);
+  return area.y + area.height - static_cast<int>(std::lround(t * area.height));
+}
+
+std::string tickText(double v, double step) {
+  const int decimals = step >= 0.1 ? 1 : step >= 0.01 ? 2 : 3;
+  char label[16];
+  std::snprintf(label, sizeof label, "%.*f", decimals, v);
+  return label;
 }
 
 // The F-measure axis of a plotting area: a grid line, a tick and a label
-// at every tenth.
-void drawFMeasureAxis(cv::Mat& image, const cv::Rect& area) {
-  for (int tenth = 0; tenth <= 10; ++tenth) {
-    const int y = fMeasureY(area, tenth / 10.0);
+// at every step; a zoomed axis has a break mark at its foot and says its
+// range at `note` (the text's lower left corner).
+void drawFMeasureAxis(cv::Mat& image, const cv::Rect& area, const FAxis& axis, cv::Point note) {
+  const int steps = static_cast<int>(std::lround((axis.high - axis.low) / axis.step));
+  for (int i = 0; i <= steps; ++i) {
+    const double v = axis.low + i * axis.step;
+    const int y = fMeasureY(area, axis, v);
     cv::line(image, cv::Point(area.x, y), cv::Point(area.x + area.width, y), kGrid, 1);
     cv::line(image, cv::Point(area.x - 5, y), cv::Point(area.x, y), kBlack, 1);
-    char label[8];
-    std::snprintf(label, sizeof label, "%.1f", tenth / 10.0);
-    centredText(image, label, cv::Point(area.x - 25, y), kTickScale);
+    centredText(image, tickText(v, axis.step), cv::Point(area.x - 27, y), kTickScale);
   }
+  if (!axis.zoomed() || axis.low == 0) return;
+  // Two slanted strokes across the axis just above its foot: the axis does
+  // not start at 0.
+  const int y = area.y + area.height - 12;
+  cv::rectangle(image, cv::Rect(area.x - 6, y - 6, 13, 10), cv::Scalar::all(255), cv::FILLED);
+  cv::line(image, cv::Point(area.x - 7, y + 2), cv::Point(area.x + 7, y - 4), kBlack, 1, cv::LINE_AA);
+  cv::line(image, cv::Point(area.x - 7, y + 6), cv::Point(area.x + 7, y), kBlack, 1, cv::LINE_AA);
+  char text[64];
+  std::snprintf(text, sizeof text, "F-measure axis from %s to %s", tickText(axis.low, axis.step).c_str(),
+                tickText(axis.high, axis.step).c_str());
+  cv::putText(image, text, note, kFont, 0.42, cv::Scalar(40, 40, 160), 1, cv::LINE_AA);
 }
 
 void dashedLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& colour) {
@@ -77,12 +133,14 @@ void dashedLine(cv::Mat& image, cv::Point from, cv::Point to, const cv::Scalar& 
 // Where the values of a sweep go on its plot.
 struct SweepAxes {
   cv::Rect area;
-  int low = 0;
-  int high = 1;
+  FAxis f;
+  double low = 0;
+  double high = 1;
+  bool whole = true;  // every value a whole number
   int x(double value) const {
     return area.x + static_cast<int>(std::lround((value - low) * area.width / (high - low)));
   }
-  int y(double f) const { return fMeasureY(area, f); }
+  int y(double value) const { return fMeasureY(area, f, value); }
 };
 
 SweepAxes sweepAxes(const SweepResult& sweep) {
@@ -90,23 +148,36 @@ SweepAxes sweepAxes(const SweepResult& sweep) {
   axes.area = cv::Rect(kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
   if (!sweep.points.empty()) {
     axes.low = sweep.points.front().value;
-    axes.high = std::max(sweep.points.back().value, axes.low + 1);
+    for (const SweepPoint& p : sweep.points) axes.whole = axes.whole && p.value == std::floor(p.value);
+    axes.high = std::max(sweep.points.back().value, axes.whole ? axes.low + 1 : axes.low + 1e-9);
   }
+  std::vector<double> all = sweep.referenceFMeasures;
+  for (const SweepPoint& p : sweep.points) all.insert(all.end(), p.fMeasures.begin(), p.fMeasures.end());
+  axes.f = fAxisFor(all);
   return axes;
 }
 
 // The value axis: a grid line, a tick and a label for the values one by
 // one (for one in so many when there are many).
-void drawValueAxis(cv::Mat& plot, const SweepAxes& axes) {
-  const int low = axes.low, high = axes.high;
+void valueTick(cv::Mat& plot, const SweepAxes& axes, double v) {
   const cv::Rect& area = axes.area;
-  const int step = (high - low) > 20 ? (high - low + 19) / 20 : 1;
-  for (int v = low; v <= high; v += step) {
-    const int x = axes.x(v);
-    cv::line(plot, cv::Point(x, area.y), cv::Point(x, area.y + area.height), kGrid, 1);
-    cv::line(plot, cv::Point(x, area.y + area.height), cv::Point(x, area.y + area.height + 5), kBlack, 1);
-    centredText(plot, std::to_string(v), cv::Point(x, area.y + area.height + 18), kTickScale);
+  const int x = axes.x(v);
+  cv::line(plot, cv::Point(x, area.y), cv::Point(x, area.y + area.height), kGrid, 1);
+  cv::line(plot, cv::Point(x, area.y + area.height), cv::Point(x, area.y + area.height + 5), kBlack, 1);
+  centredText(plot, sweepValueText(v), cv::Point(x, area.y + area.height + 18), kTickScale);
+}
+
+void drawValueAxis(cv::Mat& plot, const SweepAxes& axes, const SweepResult& sweep) {
+  if (!axes.whole) {
+    // Values with fractions: a tick at each swept value, one in so many
+    // when there are many.
+    const std::size_t step = sweep.points.size() > 20 ? (sweep.points.size() + 19) / 20 : 1;
+    for (std::size_t i = 0; i < sweep.points.size(); i += step) valueTick(plot, axes, sweep.points[i].value);
+    return;
   }
+  const long low = std::lround(axes.low), high = std::lround(axes.high);
+  const long step = (high - low) > 20 ? (high - low + 19) / 20 : 1;
+  for (long v = low; v <= high; v += step) valueTick(plot, axes, static_cast<double>(v));
 }
 
 // A line per swept model (a NaN F-measure leaves a gap), a dashed one per
@@ -169,6 +240,8 @@ struct ChartLayout {
   int groups = 0;  // the categories and the overall group
   int groupWidth = 0;
   std::vector<std::string> labels;  // the groups' names
+  std::vector<std::vector<std::string>> wrapped;  // each name's lines; empty: turned upright
+  FAxis f;
   int width = 0;
   int height = 0;
   cv::Rect area;
@@ -188,6 +261,41 @@ int widestText(const std::vector<std::string>& texts, int extra) {
   return widest;
 }
 
+int textWidth(const std::string& text) {
+  int baseline = 0;
+  return cv::getTextSize(text, kFont, kTickScale, 1, &baseline).width;
+}
+
+// A name in lines at most `width` wide, broken between words and where a
+// lower-case letter or digit meets a capital ("intermittentObjectMotion");
+// nothing when a piece alone is wider.
+std::vector<std::string> wrapName(const std::string& name, int width) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool breakBefore = i > 0 && std::isupper(static_cast<unsigned char>(c)) &&
+                             (std::islower(static_cast<unsigned char>(name[i - 1])) ||
+                              std::isdigit(static_cast<unsigned char>(name[i - 1])));
+    if ((c == ' ' || c == '_' || c == '-' || breakBefore) && !piece.empty()) {
+      pieces.push_back(piece);
+      piece.clear();
+    }
+    if (c != ' ') piece += c;
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  std::vector<std::string> lines;
+  for (const std::string& p : pieces) {
+    if (textWidth(p) > width) return {};
+    if (!lines.empty() && textWidth(lines.back() + p) <= width) {
+      lines.back() += p;
+    } else {
+      lines.push_back(p);
+    }
+  }
+  return lines;
+}
+
 ChartLayout chartLayout(const CategoryChart& chart) {
   ChartLayout l;
   l.legendNameWidth = widestText(chart.models, 12);
@@ -198,7 +306,17 @@ ChartLayout chartLayout(const CategoryChart& chart) {
   // Room under the area for the longest name, upright.
   l.labels = chart.categories;
   l.labels.push_back("overall");
-  const int labelLength = widestText(l.labels, 0);
+  // Names wrapped under their groups where they fit in lines, upright
+  // where a word alone is wider than its group.
+  int labelLength = 0;
+  for (const std::string& name : l.labels) {
+    l.wrapped.push_back(wrapName(name, l.groupWidth + ChartLayout::kGroupGap - 4));
+    labelLength = std::max(labelLength, l.wrapped.back().empty() ? textWidth(name)
+                                                                 : static_cast<int>(l.wrapped.back().size()) * 16);
+  }
+  std::vector<double> all = chart.overall;
+  for (const std::vector<double>& perModel : chart.fMeasures) all.insert(all.end(), perModel.begin(), perModel.end());
+  l.f = fAxisFor(all);
   const int areaWidth = l.groups * l.groupWidth + (l.groups - 1) * ChartLayout::kGroupGap +
                         (ChartLayout::kOverallGap - ChartLayout::kGroupGap) + 2 * ChartLayout::kGroupGap;
   l.width = std::max(kLeft + areaWidth + legendWidth, 640);
@@ -207,8 +325,25 @@ ChartLayout chartLayout(const CategoryChart& chart) {
   return l;
 }
 
-// Each group's bars and its name, upright and reading upwards, its end
-// under the group.
+// A bar's value in small upright type, white on the bar or black above it.
+void verticalValue(cv::Mat& image, const std::string& text, cv::Point centre, bool onBar) {
+  constexpr double kScale = 0.36;
+  int baseline = 0;
+  const cv::Size size = cv::getTextSize(text, kFont, kScale, 1, &baseline);
+  cv::Mat strip(size.height + baseline + 2, size.width + 4, CV_8UC3);
+  cv::Mat under = image(cv::Rect(centre.x - strip.rows / 2, centre.y - strip.cols / 2, strip.rows, strip.cols) &
+                        cv::Rect(0, 0, image.cols, image.rows));
+  if (under.rows != strip.cols || under.cols != strip.rows) return;
+  cv::rotate(under, strip, cv::ROTATE_90_CLOCKWISE);
+  cv::putText(strip, text, cv::Point(2, size.height + 1), kFont, kScale, onBar ? cv::Scalar::all(255) : kBlack, 1,
+              cv::LINE_AA);
+  cv::Mat turned;
+  cv::rotate(strip, turned, cv::ROTATE_90_COUNTERCLOCKWISE);
+  turned.copyTo(under);
+}
+
+// Each group's bars with their values, and its name under the group:
+// wrapped in lines, or upright where a word does not fit.
 void drawGroups(cv::Mat& image, const ChartLayout& l, const CategoryChart& chart) {
   const cv::Rect& area = l.area;
   for (int g = 0; g < l.groups; ++g) {
@@ -218,15 +353,30 @@ void drawGroups(cv::Mat& image, const ChartLayout& l, const CategoryChart& chart
       const double f = overall ? chart.overall[static_cast<std::size_t>(m)]
                                : chart.fMeasures[static_cast<std::size_t>(m)][static_cast<std::size_t>(g)];
       if (std::isnan(f)) continue;
-      const int top = fMeasureY(area, f);
+      const int top = fMeasureY(area, l.f, f);
       const cv::Rect bar(left + m * ChartLayout::kBar, top, ChartLayout::kBar - 2, area.y + area.height - top);
       cv::rectangle(image, bar, lineColour(static_cast<std::size_t>(m)), cv::FILLED);
+      // The bar's value, upright, inside the bar's top where it is tall
+      // enough, else above it.
+      char value[16];
+      std::snprintf(value, sizeof value, "%.3f", f);
+      const int length = textWidth(value) + 6;
+      const int middle = bar.height > length + 4 ? top + 2 + length / 2 : top - 2 - length / 2;
+      if (middle - length / 2 >= 0) {
+        verticalValue(image, value, cv::Point(bar.x + bar.width / 2, middle), bar.height > length + 4);
+      }
     }
     const std::string& name = l.labels[static_cast<std::size_t>(g)];
-    int baseline = 0;
-    const cv::Size size = cv::getTextSize(name, kFont, kTickScale, 1, &baseline);
-    verticalText(image, name, cv::Point(left + l.groupWidth / 2, area.y + area.height + 8 + size.width / 2),
-                 kTickScale);
+    const std::vector<std::string>& lines = l.wrapped[static_cast<std::size_t>(g)];
+    if (lines.empty()) {
+      verticalText(image, name, cv::Point(left + l.groupWidth / 2, area.y + area.height + 8 + textWidth(name) / 2),
+                   kTickScale);
+      continue;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      centredText(image, lines[i], cv::Point(left + l.groupWidth / 2, area.y + area.height + 14 + static_cast<int>(i) * 16),
+                  kTickScale);
+    }
   }
 }
 
@@ -261,8 +411,8 @@ cv::Mat drawSweepPlot(const SweepResult& sweep) {
   cv::Mat plot(kHeight, kWidth, CV_8UC3, cv::Scalar::all(255));
   const SweepAxes axes = sweepAxes(sweep);
   const cv::Rect& area = axes.area;
-  drawFMeasureAxis(plot, area);
-  drawValueAxis(plot, axes);
+  drawFMeasureAxis(plot, area, axes.f, cv::Point(8, kHeight - 8));
+  drawValueAxis(plot, axes, sweep);
   cv::rectangle(plot, area, kBlack, 1);
 
   centredText(plot, sweep.title.empty() ? "F-measure against the swept value" : sweep.title,
@@ -279,7 +429,7 @@ cv::Mat drawCategoryChart(const CategoryChart& chart) {
   const ChartLayout l = chartLayout(chart);
   cv::Mat image(l.height, l.width, CV_8UC3, cv::Scalar::all(255));
   const cv::Rect& area = l.area;
-  drawFMeasureAxis(image, area);
+  drawFMeasureAxis(image, area, l.f, cv::Point(area.x, area.y - 8));
   drawGroups(image, l, chart);
   // A rule between the categories and the overall group.
   const int split = area.x + ChartLayout::kGroupGap + (l.groups - 1) * (l.groupWidth + ChartLayout::kGroupGap) +

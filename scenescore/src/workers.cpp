@@ -48,7 +48,50 @@ void writeLine(int fd, const std::string& line) {
 
 std::string countsText(const Confusion& c) {
   return std::to_string(c.truePositives) + " " + std::to_string(c.falsePositives) + " " +
-         std::to_string(c.falseNegatives) + " " + std::to_string(c.trueNegatives);
+         std::to_string(c.falseNegatives) + " " + std::to_string(c.trueNegatives) + " " +
+         std::to_string(c.shadowFalsePositives) + " " + std::to_string(c.shadowPixels);
+}
+
+// The report of a unit-scored video: per setting a "u" line, per row a "w"
+// line with its counts and time, and per counted frame a "q" line.
+std::string unitsReport(const VideoUnits& scored) {
+  std::string report;
+  char ms[64];
+  for (const UnitResult& u : scored.units) {
+    report += "u " + std::to_string(u.setting) + " " + std::to_string(u.framesCounted) + " " +
+              std::to_string(u.picturesPlayed) + "\n";
+    for (const RowCounts& row : u.rows) {
+      std::snprintf(ms, sizeof ms, "%.17g", row.msPerFrame);
+      report += "w " + countsText(row.counts) + " " + ms + "\n";
+      for (const FrameCounts& f : row.frames) report += "q " + std::to_string(f.frame) + " " + countsText(f.counts) + "\n";
+    }
+  }
+  return report;
+}
+
+std::string scoreTask(const VideoTask& task, int fd) {
+  const Sequence sequence(task.entry.path);
+  long long reported = 0;
+  auto progress = [&](long long done) {
+    // A line for every few pictures keeps the pipe quiet on small frames.
+    if (done - reported >= 4 || done == task.pictures) {
+      writeLine(fd, "p " + std::to_string(done) + "\n");
+      reported = done;
+    }
+  };
+  if (task.byUnits) {
+    const VideoUnits scored = scoreUnits(sequence, task.settings, task.plan, progress);
+    return unitsReport(scored) + "f " + std::to_string(task.pictures) + "\ne\n";
+  }
+  const VideoScore score = scoreVideo(sequence, task.settings, task.options, progress);
+  std::string report;
+  char ms[64];
+  for (const ModelRow& row : score.rows) {
+    std::snprintf(ms, sizeof ms, "%.17g", row.msPerFrame);
+    report += "r " + countsText(row.counts) + " " + ms + "\n";
+  }
+  for (const Confusion& c : score.sweepCounts) report += "s " + countsText(c) + "\n";
+  return report + "f " + std::to_string(score.framesPlayed) + "\ne\n";
 }
 
 [[noreturn]] void workerMain(const VideoTask& task, int threads, int fd) {
@@ -57,24 +100,7 @@ std::string countsText(const Confusion& c) {
   std::signal(SIGPIPE, SIG_DFL);
   cv::setNumThreads(threads);
   try {
-    const Sequence sequence(task.entry.path);
-    int reported = 0;
-    const VideoScore score = scoreVideo(sequence, task.settings, task.options, [&](int done) {
-      // A line for every few pictures keeps the pipe quiet on small frames.
-      if (done - reported >= 4 || done == task.pictures) {
-        writeLine(fd, "p " + std::to_string(done) + "\n");
-        reported = done;
-      }
-    });
-    std::string report;
-    char ms[64];
-    for (const ModelRow& row : score.rows) {
-      std::snprintf(ms, sizeof ms, "%.17g", row.msPerFrame);
-      report += "r " + countsText(row.counts) + " " + ms + "\n";
-    }
-    for (const Confusion& c : score.sweepCounts) report += "s " + countsText(c) + "\n";
-    report += "f " + std::to_string(score.framesPlayed) + "\ne\n";
-    writeLine(fd, report);
+    writeLine(fd, scoreTask(task, fd));
   } catch (const BadInput& e) {
     std::string message = e.what();
     std::replace(message.begin(), message.end(), '\n', ' ');
@@ -95,14 +121,16 @@ struct Running {
   std::string pending;  // bytes after the last whole line
   std::vector<ModelRow> rows;
   std::vector<Confusion> sweepCounts;
-  int played = 0;       // pictures, as last reported
+  std::vector<UnitResult> units;
+  long long played = 0;  // pictures (or work), as last reported
   bool ended = false;   // "e" seen
   std::string problem;  // "b" or "x" seen
 };
 
 Confusion readCounts(std::istringstream& in) {
   Confusion c;
-  in >> c.truePositives >> c.falsePositives >> c.falseNegatives >> c.trueNegatives;
+  in >> c.truePositives >> c.falsePositives >> c.falseNegatives >> c.trueNegatives >> c.shadowFalsePositives >>
+      c.shadowPixels;
   return c;
 }
 
@@ -125,6 +153,30 @@ void takeLine(Running& w, const std::string& line, const VideoTask& task) {
       break;
     }
     case 's': w.sweepCounts.push_back(readCounts(in)); break;
+    case 'u': {
+      UnitResult u;
+      in >> u.setting >> u.framesCounted >> u.picturesPlayed;
+      w.units.push_back(u);
+      break;
+    }
+    case 'w': {
+      if (w.units.empty()) break;
+      RowCounts row;
+      row.counts = readCounts(in);
+      std::string ms;
+      in >> ms;
+      row.msPerFrame = std::strtod(ms.c_str(), nullptr);
+      w.units.back().rows.push_back(row);
+      break;
+    }
+    case 'q': {
+      if (w.units.empty() || w.units.back().rows.empty()) break;
+      FrameCounts f;
+      in >> f.frame;
+      f.counts = readCounts(in);
+      w.units.back().rows.back().frames.push_back(f);
+      break;
+    }
     case 'f': in >> w.played; break;
     case 'e': w.ended = true; break;
     case 'b': w.problem = line.size() > 2 ? line.substr(2) : "bad input"; break;
@@ -283,7 +335,8 @@ void VideoRun::finishWorker(Running& w) {
     outcome.scored = true;
     outcome.score.rows = std::move(w.rows);
     outcome.score.sweepCounts = std::move(w.sweepCounts);
-    outcome.score.framesPlayed = w.played;
+    outcome.score.framesPlayed = static_cast<int>(w.played);
+    outcome.units = std::move(w.units);
   } else {
     const std::string& path = tasks_[w.task].entry.path;
     outcome.problem = !w.problem.empty()     ? w.problem

@@ -14,6 +14,7 @@
 #include "scenelearn/settings.hpp"
 #include "scenescore/dataset_report.hpp"
 #include "scenescore/options.hpp"
+#include "scenescore/sweep_plot.hpp"
 #include "scenescore/workers.hpp"
 
 #include <cstdio>
@@ -71,6 +72,14 @@ ScoredBenchmark collectOutcomes(const WorkUnits& units, const std::vector<VideoO
 // `plotPath`. Throws Failure for a plot that cannot be written.
 std::string reportBenchmark(ScoredBenchmark& scored, const Options& options,
                             const scenelearn::WorkbenchSettings& given, const std::optional<std::string>& plotPath);
+
+// The header of the benchmark's table: the root, the videos, categories
+// and counted frames, the numbers, the learning window, the averaging, and
+// every video left out (benchmark_report.cpp).
+std::vector<std::string> headerLines(const ScoredBenchmark& scored, const Options& options,
+                                     const scenelearn::WorkbenchSettings& given);
+// The chart of the table's F-measures per category (benchmark_report.cpp).
+CategoryChart chartOf(const DatasetReport& report);
 
 // The sweep's overall F-measure (mean of categories) per value and swept
 // model, and the references' (benchmark_report.cpp).

@@ -30,6 +30,10 @@ struct Confusion {
   std::int64_t falsePositives = 0;  // mask foreground, truth background
   std::int64_t falseNegatives = 0;  // mask background, truth motion
   std::int64_t trueNegatives = 0;   // mask background, truth background
+  // Hard shadow (truth 50, background): the counted pixels marked
+  // foreground (also counted in falsePositives) and all counted ones.
+  std::int64_t shadowFalsePositives = 0;
+  std::int64_t shadowPixels = 0;
 
   Confusion& operator+=(const Confusion& other);
 };
@@ -47,6 +51,10 @@ struct Figures {
 };
 
 Figures figuresOf(const Confusion& counts);
+// shadowFalsePositives / shadowPixels: the false-positive rate in hard
+// shadow that the benchmark's tables give beside the seven; NaN without
+// shadow pixels.
+double shadowFalsePositiveRate(const Confusion& counts);
 // The seven figures in the order above: the columns of the tables.
 std::vector<double> figureValues(const Confusion& counts);
 
@@ -66,12 +74,15 @@ class TruthLabels {
 
   int motionPixels() const { return motionCount_; }
   int backgroundPixels() const { return backgroundCount_; }
+  int shadowPixels() const { return shadowCount_; }
 
  private:
   cv::Mat motion_;      // 255 where counted and motion
   cv::Mat background_;  // 255 where counted and background
+  cv::Mat shadow_;      // 255 where counted and hard shadow
   int motionCount_ = 0;
   int backgroundCount_ = 0;
+  int shadowCount_ = 0;
 };
 
 }  // namespace scenescore

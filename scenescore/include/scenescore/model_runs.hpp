@@ -51,6 +51,9 @@ class WorkbenchModels {
   // factor (its bounds are derived here, once) and every codebook side (high
   // and low, all channels) for segmentAgain().
   void setSweepValue(float scaleHigh, int side);
+  // The same for sweeps of single numbers: both factors and every side as
+  // in `numbers`.
+  void setSegmentationNumbers(const scenelearn::WorkbenchSettings& numbers);
   // Converts and segments `frame`, one fed before, again with the values
   // set: once the models segment they no longer change, so any frame fed
   // since the end frame gives the masks it gave then with these values.

@@ -8,6 +8,8 @@
 // table, the usage text and the page together), and, when the option needs
 // or excludes another, a check in validate().
 
+#include "scenescore/results_file.hpp"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,9 +54,30 @@ struct Options {
   std::vector<std::string> results;
   // --save-masks DIR: every model's masks written there.
   std::optional<std::string> saveMasks;
+  // --models LIST: the models that run, catalogue names (default: the six).
+  std::optional<std::vector<std::string>> models;
+  // --set MODEL.PARAM=VALUE, repeatable: library parameters, checked.
+  std::vector<ParameterValue> parameters;
+  // --sweep NAME=A:B[:S], at most twice: single numbers swept (a grid when
+  // twice); the models they affect are filled in by validate's caller.
+  std::vector<SweepAxis> namedSweeps;
+  // --json FILE: the results file.
+  std::optional<std::string> json;
+  // --per-frame FILE: every counted frame's counts, CSV.
+  std::optional<std::string> perFrame;
+  // --rank: the ranked table after the table.
+  bool rank = false;
+  // --compare A.json: the differences between A and the one positional
+  // argument B.json.
+  std::optional<std::string> compare;
 
   // The values swept: empty without --sweep.
   std::vector<int> sweepValues() const;
+  // Whether the run scores its settings as work units (scoreUnits): with
+  // any of --models, --set, a named sweep, --json, --per-frame or --rank.
+  bool byUnits() const;
+  // The models that run: --models, or the six.
+  std::vector<std::string> chosenModels() const;
   // Where a picture is written: --plot, or kDefaultPlot for a sweep; nothing
   // when no picture is made.
   std::optional<std::string> plotPath() const;
@@ -72,6 +95,9 @@ struct OptionFlag {
   // Checks the value (empty for a flag without one) and stores it in the
   // flag's field; says why the value is refused, or nothing.
   std::function<std::optional<std::string>(Options&, const std::string& value)> apply;
+  // For a flag without a value whose value may follow (--sweep): whether
+  // the next argument is that value. Empty for every other flag.
+  std::function<bool(const std::string& next)> takesOptionalValue = {};
 
   bool takesValue() const { return !value.empty(); }
 };

@@ -24,7 +24,7 @@ std::string formatCsv(const std::vector<ModelRow>& rows);
 
 // One line of a sweep: the parameter value and each model's F-measure.
 struct SweepPoint {
-  int value = 0;
+  double value = 0;
   std::vector<double> fMeasures;  // one per swept model, in the order of the names
 };
 struct SweepResult {
@@ -35,7 +35,14 @@ struct SweepResult {
   // Models not swept, with their one F-measure each (MOG2, KNN, results).
   std::vector<std::string> referenceModels;
   std::vector<double> referenceFMeasures;
+  // How many of the first references are library models with their
+  // default settings (said beside their F-measures).
+  std::size_t defaultReferences = 2;
 };
+
+// A swept value as printed: the fewest digits that give it back ("16",
+// "0.25").
+std::string sweepValueText(double value);
 
 // The decimals that show model `m`'s best F-measure apart from every other
 // value's that differs from it (at least 4, at most 17).

@@ -31,6 +31,15 @@ struct ResultsSource {
   std::string folder;  // where bin%06d.png lie
 };
 std::string resultsMaskPath(const std::string& folder, int number);
+// A results mask as 8-bit grey (a colour or 16-bit picture is converted the
+// library's way); missing, unreadable or of another size than `frameSize`
+// is bad input.
+cv::Mat readResultsMask(const std::string& path, cv::Size frameSize);
+// Writes `mask` as FOLDER/bin%06d.png holding only 0 and 255 (255 where
+// the mask is 255); `scratch` is reused. Throws BadInput.
+void saveMask(const std::string& folder, int number, const cv::Mat& mask, cv::Mat& scratch);
+// Makes the folder and its parents, or throws BadInput.
+void makeFolders(const std::string& folder);
 
 struct ScoreOptions {
   // Scored as extra rows after the six models.

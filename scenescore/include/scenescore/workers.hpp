@@ -14,6 +14,7 @@
 
 #include "scenescore/dataset.hpp"
 #include "scenescore/scoring.hpp"
+#include "scenescore/unit_scoring.hpp"
 
 #include <functional>
 #include <string>
@@ -25,6 +26,10 @@ struct VideoTask {
   VideoEntry entry;
   scenelearn::WorkbenchSettings settings;
   ScoreOptions options;
+  // True: scored by scoreUnits with `plan` (every setting of a run at
+  // once); `pictures` is then the work plannedWork counts.
+  bool byUnits = false;
+  VideoPlan plan;
   int pictures = 0;  // what scoreVideo will play
   // The work's size (pictures times pixels): the largest videos start first,
   // so that no large one is left running alone at the end.
@@ -35,6 +40,7 @@ struct VideoOutcome {
   bool scored = false;
   std::string problem;  // when not scored: the one line saying why
   VideoScore score;
+  std::vector<UnitResult> units;  // byUnits: one per setting, `video` 0
 };
 
 struct WorkerPlan {

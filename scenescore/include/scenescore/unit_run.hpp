@@ -1,0 +1,35 @@
+#pragma once
+// A run scored as work units (Options::byUnits): the chosen models with
+// their parameters, sweeps and grids of single numbers, on one sequence or
+// a whole benchmark; its results gathered as a ResultsFile, from which the
+// table, CSV, sweep or grid text, plots, ranking, JSON file and per-frame
+// CSV are all made. A plain run's table and CSV are the same as those of
+// the run without units.
+//
+// And --compare of two results files.
+
+#include "scenelearn/settings.hpp"
+#include "scenescore/options.hpp"
+#include "scenescore/results_file.hpp"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace scenescore {
+
+// The text for standard output; files (--json, --per-frame, the plot)
+// written. Throws BadInput or Failure (one line each), before any work for
+// a sweep that affects none of the models that run.
+std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettings& given,
+                       const std::optional<std::string>& plotPath, std::FILE* err);
+
+// The text of the whole run's results as the run prints it (also what a
+// merge of its parts prints): `plotPath` gets the plot.
+std::string reportResults(const ResultsFile& results, const Options& options,
+                          const scenelearn::WorkbenchSettings& given, const std::optional<std::string>& plotPath);
+
+// --compare A.json B.json. Throws ResultsFileError naming the file.
+std::string runComparison(const Options& options);
+
+}  // namespace scenescore

@@ -1,0 +1,368 @@
+#include "scenescore/unit_run.hpp"
+
+#include "scenescore/benchmark_run.hpp"
+#include "scenescore/catalogue.hpp"
+#include "scenescore/compare.hpp"
+#include "scenescore/grid_report.hpp"
+#include "scenescore/learning_window.hpp"
+#include "scenescore/per_frame.hpp"
+#include "scenescore/ranking.hpp"
+#include "scenescore/results_sources.hpp"
+#include "scenescore/run_output.hpp"
+#include "scenescore/run_progress.hpp"
+#include "scenescore/run_summary.hpp"
+#include "scenescore/sweep_plot.hpp"
+#include "scenescore/unit_scoring.hpp"
+#include "suite/output_file.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+namespace scenescore {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kFMeasure = 6;
+
+std::string sweepValueFixed(double f) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", f);
+  return text;
+}
+const char* const kFactorParameter = "average high factor; codebook side (all sides, all channels)";
+
+// The sweeps of the run with the models each affects: --sweep alone as
+// "factor", or the named ones. A named sweep that affects no model that
+// runs is refused before any work.
+std::vector<SweepAxis> runSweeps(const Options& options) {
+  const std::vector<std::string> models = options.chosenModels();
+  std::vector<SweepAxis> sweeps;
+  if (options.sweep) {
+    SweepAxis factor{"factor", {}, {}};
+    for (int v : options.sweepValues()) factor.values.push_back(v);
+    for (const std::string& m : models) {
+      if (sweepAffects("factor", m)) factor.models.push_back(m);
+    }
+    sweeps.push_back(factor);
+  }
+  for (SweepAxis axis : options.namedSweeps) {
+    for (const std::string& m : models) {
+      if (sweepAffects(axis.name, m)) axis.models.push_back(m);
+    }
+    if (axis.models.empty()) {
+      throw Failure("--sweep " + axis.name + ": affects none of the models that run");
+    }
+    sweeps.push_back(axis);
+  }
+  return sweeps;
+}
+
+RunIdentity identityOf(const Options& options, const scenelearn::WorkbenchSettings& given) {
+  RunIdentity run;
+  run.mode = options.dataset ? "dataset" : "sequence";
+  run.root = options.dataset ? *options.dataset : given.file;
+  for (const std::string& m : options.chosenModels()) run.rows.push_back({m, findModel(m)->label, ""});
+  for (const ResultsSource& r : resultsSources(options)) run.rows.push_back({r.name, r.name, r.folder});
+  run.numbers = runNumbers(given);
+  run.learn = options.learn.value_or(0);
+  run.parameters = changedParameters(options.parameters);
+  run.sweeps = runSweeps(options);
+  run.version = programVersion();
+  run.perFrame = options.perFrame.has_value();
+  return run;
+}
+
+VideoPlan planOf(const Options& options, const RunIdentity& run, const std::vector<ResultsSource>& results,
+                 const std::string& maskSuffix) {
+  VideoPlan plan;
+  plan.models = options.chosenModels();
+  plan.parameters = options.parameters;
+  plan.sweeps = run.sweeps;
+  plan.results = results;
+  plan.perFrame = run.perFrame;
+  if (options.saveMasks) {
+    for (const std::string& m : plan.models) {
+      plan.saveFolders.push_back((fs::path(*options.saveMasks) / m / maskSuffix).string());
+    }
+  }
+  return plan;
+}
+
+VideoInfo infoOf(const VideoEntry& entry, const Sequence& sequence, int pictures) {
+  return {entry.category, entry.name, entry.path, sequence.firstCounted(), sequence.lastCounted(),
+          sequence.frameSize().width, sequence.frameSize().height, pictures};
+}
+
+void scoreSequenceUnits(ResultsFile& results, const Options& options, const scenelearn::WorkbenchSettings& given,
+                        std::FILE* err) {
+  const Sequence sequence(given.file);
+  const scenelearn::WorkbenchSettings settings = settingsFor(given, sequence, options);
+  noteEarlyCountedFrames(sequence, settings, "", err);
+  const VideoPlan plan = planOf(options, results.run, resultsSources(options), "");
+  results.run.videos.push_back(infoOf({"", "", given.file}, sequence, plannedPictures(sequence, plan)));
+  ProgressBar bar(err, plannedWork(sequence, plan));
+  VideoUnits scored = scoreUnits(sequence, settings, plan, [&](long long done) { bar.update(done); });
+  bar.finish();
+  for (UnitResult& u : scored.units) results.units.push_back(std::move(u));
+}
+
+void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const scenelearn::WorkbenchSettings& given,
+                         std::FILE* err) {
+  WorkUnits work = buildWorkUnits(options, given, err);
+  for (const std::string& s : work.skipped) results.skipped.push_back({-1, s});
+  for (VideoTask& task : work.tasks) {
+    const Sequence sequence(task.entry.path);
+    task.byUnits = true;
+    task.plan = planOf(options, results.run, task.options.results,
+                       (fs::path(task.entry.category) / task.entry.name).string());
+    task.pictures = static_cast<int>(plannedWork(sequence, task.plan));
+    task.cost *= static_cast<double>(plannedWork(sequence, task.plan)) / std::max(1, plannedPictures(sequence, task.plan));
+    results.run.videos.push_back(infoOf(task.entry, sequence, plannedPictures(sequence, task.plan)));
+  }
+  const WorkRun run = runWorkUnits(work, options, err);
+  long long played = 0;
+  int scoredVideos = 0;
+  for (std::size_t t = 0; t < work.tasks.size(); ++t) {
+    VideoOutcome& o = const_cast<VideoOutcome&>(run.outcomes[t]);
+    if (!o.scored) {
+      if (o.problem.empty()) continue;
+      if (!options.skipBad) throw BadInput(o.problem);
+      std::fprintf(err, "scenescore: skipped: %s\n", o.problem.c_str());
+      results.skipped.push_back(
+          {static_cast<int>(t), work.tasks[t].entry.category + "/" + work.tasks[t].entry.name + ": " + o.problem});
+      continue;
+    }
+    ++scoredVideos;
+    for (UnitResult& u : o.units) {
+      u.video = static_cast<int>(t);
+      if (u.setting == 0) played += u.picturesPlayed;
+      results.units.push_back(std::move(u));
+    }
+  }
+  if (scoredVideos == 0) throw BadInput(*options.dataset + ": no video could be scored");
+  noteRunRate(err, played, static_cast<std::size_t>(scoredVideos), run.seconds);
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  if (const auto problem = suite::writeFileAtomically(path, bytes)) {
+    throw Failure(path + ": cannot be written: " + *problem);
+  }
+}
+
+// ---------------------------------------------------------------- reporting
+
+std::vector<std::string> labelsOf(const RunIdentity& run) {
+  std::vector<std::string> labels;
+  for (const RowSource& r : run.rows) labels.push_back(r.label);
+  return labels;
+}
+
+std::vector<ModelSummary> labelled(std::vector<ModelSummary> rows, const RunIdentity& run) {
+  for (std::size_t r = 0; r < rows.size(); ++r) rows[r].model = run.rows[r].label;
+  return rows;
+}
+
+std::string joinedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
+
+// Lines that say what differs from a run of the six with the defaults.
+std::vector<std::string> choiceLines(const ResultsFile& results, const Options& options) {
+  std::vector<std::string> lines;
+  if (options.models) {
+    lines.push_back("models: " + (options.models->empty() ? std::string("none") : joinedNames(*options.models)));
+  }
+  if (!results.run.parameters.empty()) {
+    std::vector<std::string> set;
+    for (const ParameterValue& p : results.run.parameters) {
+      set.push_back(p.model + "." + p.name + "=" + sweepValueText(p.value));
+    }
+    lines.push_back("parameters: " + joinedNames(set));
+  }
+  return lines;
+}
+
+DatasetReport datasetReport(const ResultsFile& results, const SettingSummary& summary, const Options& options,
+                            const scenelearn::WorkbenchSettings& given) {
+  ScoredBenchmark scored;
+  scored.report.categories = summary.categories;
+  for (int v : summary.videos) {
+    const VideoInfo& info = results.run.videos[static_cast<std::size_t>(v)];
+    scored.report.videos.push_back({info.category, info.name, info.path});
+    scored.rows.emplace_back();
+    scored.countedFrames += info.lastCounted - info.firstCounted + 1;
+  }
+  for (const SkippedVideo& s : results.skipped) scored.skipped.push_back(s.problem);
+  DatasetReport report = scored.report;
+  report.header = headerLines(scored, options, given);
+  const std::vector<std::string> choices = choiceLines(results, options);
+  report.header.insert(report.header.begin() + std::min<std::ptrdiff_t>(4, static_cast<std::ptrdiff_t>(report.header.size())),
+                       choices.begin(), choices.end());
+  report.summaries = labelled(summary.rows, results.run);
+  return report;
+}
+
+std::string tableText(const ResultsFile& results, const std::vector<SettingSummary>& summaries,
+                      const Options& options, const scenelearn::WorkbenchSettings& given,
+                      const std::optional<std::string>& plotPath) {
+  const SettingSummary& plain = summaries.front();
+  if (results.run.mode == "sequence") {
+    std::vector<ModelRow> rows;
+    for (std::size_t r = 0; r < plain.rows.size(); ++r) {
+      rows.push_back({results.run.rows[r].label, plain.rows[r].summed.counts, plain.rows[r].summed.msPerFrame});
+    }
+    std::string text;
+    for (const std::string& line : choiceLines(results, options)) text += (options.csv ? "# " : "") + line + "\n";
+    return text + (options.csv ? formatCsv(rows) : formatTable(rows));
+  }
+  const DatasetReport report = datasetReport(results, plain, options, given);
+  if (plotPath) writePlot(*plotPath, drawCategoryChart(chartOf(report)));
+  std::string text = options.csv ? formatDatasetCsv(report) : formatDatasetTable(report, options.videoRows);
+  if (plotPath && !options.csv) text += "plot: " + *plotPath + "\n";
+  return text;
+}
+
+int rowIndex(const RunIdentity& run, const std::string& name) {
+  for (std::size_t r = 0; r < run.rows.size(); ++r) {
+    if (run.rows[r].name == name) return static_cast<int>(r);
+  }
+  return -1;
+}
+
+bool swept(const RunIdentity& run, std::size_t row) {
+  for (const SweepAxis& a : run.sweeps) {
+    for (const std::string& m : a.models) {
+      if (m == run.rows[row].name) return true;
+    }
+  }
+  return false;
+}
+
+std::string headerText(const ResultsFile& results, const std::vector<SettingSummary>& summaries,
+                       const Options& options, const scenelearn::WorkbenchSettings& given) {
+  std::string text;
+  if (results.run.mode == "dataset") {
+    for (const std::string& line : datasetReport(results, summaries.front(), options, given).header) {
+      text += (options.csv ? "# " : "") + line + "\n";
+    }
+  } else {
+    for (const std::string& line : choiceLines(results, options)) text += (options.csv ? "# " : "") + line + "\n";
+  }
+  return text;
+}
+
+std::string sweepReportText(const ResultsFile& results, const std::vector<SettingSummary>& summaries,
+                            const Options& options, const scenelearn::WorkbenchSettings& given,
+                            const std::string& plotPath) {
+  const RunIdentity& run = results.run;
+  const SweepAxis& axis = run.sweeps.front();
+  SweepResult sweep;
+  sweep.parameter = axis.name == "factor" ? kFactorParameter : axis.name;
+  std::vector<int> sweptRows;
+  for (const std::string& m : axis.models) {
+    sweptRows.push_back(rowIndex(run, m));
+    sweep.models.push_back(run.rows[static_cast<std::size_t>(sweptRows.back())].label);
+  }
+  for (std::size_t s = 0; s < axis.values.size(); ++s) {
+    SweepPoint point{axis.values[s], {}};
+    for (int r : sweptRows) point.fMeasures.push_back(summaries[s].rows[static_cast<std::size_t>(r)].overall.figures[kFMeasure]);
+    sweep.points.push_back(point);
+  }
+  sweep.defaultReferences = 0;
+  bool leading = true;
+  for (std::size_t r = 0; r < run.rows.size(); ++r) {
+    if (swept(run, r)) continue;
+    sweep.referenceModels.push_back(run.rows[r].label);
+    sweep.referenceFMeasures.push_back(summaries.front().rows[r].overall.figures[kFMeasure]);
+    // Library models whose parameters are all their defaults.
+    const ModelSpec* spec = findModel(run.rows[r].name);
+    bool defaults = spec && !spec->workbench && run.rows[r].folder.empty();
+    for (const ParameterValue& p : run.parameters) defaults = defaults && p.model != run.rows[r].name;
+    leading = leading && defaults;
+    if (leading) ++sweep.defaultReferences;
+  }
+  if (run.mode == "dataset") sweep.title = "Overall F-measure (mean of categories) against the swept value";
+  writePlot(plotPath, drawSweepPlot(sweep));
+  std::string text = headerText(results, summaries, options, given);
+  if (run.mode == "dataset" && !options.csv) text += "overall F-measure (mean of categories) per value:\n";
+  return text + sweepText(sweep, plotPath, options.csv);
+}
+
+std::string gridReportText(const ResultsFile& results, const std::vector<SettingSummary>& summaries,
+                           const Options& options, const scenelearn::WorkbenchSettings& given,
+                           const std::string& plotPath) {
+  const RunIdentity& run = results.run;
+  GridResult grid;
+  grid.rowName = run.sweeps[0].name;
+  grid.columnName = run.sweeps[1].name;
+  grid.rowValues = run.sweeps[0].values;
+  grid.columnValues = run.sweeps[1].values;
+  for (std::size_t r = 0; r < run.rows.size(); ++r) {
+    if (!swept(run, r)) continue;
+    grid.models.push_back(run.rows[r].label);
+    std::vector<double> f;
+    for (const SettingSummary& s : summaries) f.push_back(s.rows[r].overall.figures[kFMeasure]);
+    grid.fMeasures.push_back(f);
+  }
+  writePlot(plotPath, drawGridPlot(grid));
+  std::string text = headerText(results, summaries, options, given);
+  if (options.csv) return text + formatGrid(grid, true);
+  if (run.mode == "dataset") text += "overall F-measure (mean of categories) per pair of values:\n";
+  text += formatGrid(grid, false);
+  for (std::size_t r = 0; r < run.rows.size(); ++r) {
+    if (swept(run, r)) continue;
+    const double f = summaries.front().rows[r].overall.figures[kFMeasure];
+    text += run.rows[r].label + ": F-measure " + (std::isnan(f) ? std::string("n/a") : sweepValueFixed(f)) + "\n";
+  }
+  return text + formatGridBest(grid) + "plot: " + plotPath + "\n";
+}
+
+}  // namespace
+
+std::string reportResults(const ResultsFile& results, const Options& options,
+                          const scenelearn::WorkbenchSettings& given, const std::optional<std::string>& plotPath) {
+  const std::vector<SettingSummary> summaries = summariseResults(results);
+  std::string text;
+  switch (results.run.sweeps.size()) {
+    case 0: text = tableText(results, summaries, options, given, plotPath); break;
+    case 1: text = sweepReportText(results, summaries, options, given, plotPath.value_or(kDefaultPlot)); break;
+    default: text = gridReportText(results, summaries, options, given, plotPath.value_or(kDefaultPlot)); break;
+  }
+  if (options.rank) {
+    const RankedRun ranked = rankResults(results, summaries, bestSettings(results, summaries));
+    std::string heading = "ranking (per category the mean of each row's ranks on the seven figures; overall the mean "
+                          "over the categories";
+    if (!results.run.sweeps.empty()) heading += "; swept rows at their best setting";
+    text += heading + "):\n" + formatRanking(ranked.ranking, ranked.rows, labelsOf(results.run));
+  }
+  return text;
+}
+
+std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettings& given,
+                       const std::optional<std::string>& plotPath, std::FILE* err) {
+  const auto start = std::chrono::steady_clock::now();
+  ResultsFile results;
+  results.run = identityOf(options, given);
+  if (options.dataset) {
+    scoreBenchmarkUnits(results, options, given, err);
+  } else {
+    scoreSequenceUnits(results, options, given, err);
+  }
+  results.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string text = reportResults(results, options, given, plotPath);
+  if (options.json) writeFile(*options.json, resultsJson(results));
+  if (options.perFrame) writeFile(*options.perFrame, formatPerFrameCsv(results));
+  return text;
+}
+
+std::string runComparison(const Options& options) {
+  const ResultsFile a = readResultsFile(*options.compare);
+  const ResultsFile b = readResultsFile(options.positional.front());
+  return formatComparison(a, b, *options.compare, options.positional.front());
+}
+
+}  // namespace scenescore
