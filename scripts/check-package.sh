@@ -64,7 +64,7 @@ for path in "$bin"/*; do
     pass "$program${args:+ $args}: starts (status $status)"
   fi
 done
-for program in scenelearn stillmodel trailsense huepatch overlaymix VisageFind makeclip scenescore; do
+for program in scenelearn stillmodel trailsense huepatch overlaymix VisageFind makeclip scenescore scenescore-slurm; do
   [ -x "$bin/$program" ] || fail "$program is not in usr/bin"
 done
 

@@ -51,7 +51,12 @@ const char kUsage[] =
     "  --json FILE       write everything the run computed as JSON\n"
     "  --per-frame FILE  write every counted frame's counts per model as CSV\n"
     "  --rank            print the ranking of the benchmark's tables after the table\n"
-    "  --compare A.json  with one argument B.json: the differences of B's figures from A's\n";
+    "  --compare A.json  with one argument B.json: the differences of B's figures from A's\n"
+    "  --shard K/N       with --dataset and --json: score only the K-th of N shares of the\n"
+    "                    work units and write them to the --json file, a part of the run\n"
+    "  --merge           the arguments are parts (files, or folders of them) of one run split\n"
+    "                    with --shard: print what the whole run prints\n"
+    "  --partial         with --merge: report the units there are, naming the missing ones\n";
 
 using Problem = std::optional<std::string>;
 
@@ -182,6 +187,19 @@ OptionFlag sweepFlag() {
   return flag;
 }
 
+OptionFlag shardFlag() {
+  return {"--shard", "K/N", "K/N", [](Options& o, const std::string& v) -> Problem {
+            const std::size_t slash = v.find('/');
+            const auto count = slash == std::string::npos ? std::nullopt : wholeNumber(v.substr(slash + 1), 1, kMostShards);
+            const auto index = count ? wholeNumber(v.substr(0, slash), 1, *count) : std::nullopt;
+            if (!index) {
+              return "--shard " + v + ": expected K/N, whole numbers with 1 <= K <= N <= " + std::to_string(kMostShards);
+            }
+            o.shard = ShardInfo{static_cast<int>(*index), static_cast<int>(*count)};
+            return std::nullopt;
+          }};
+}
+
 const OptionFlag* findFlag(const std::string& name) {
   for (const OptionFlag& flag : optionFlags()) {
     if (flag.name == name) return &flag;
@@ -220,6 +238,9 @@ const std::vector<OptionFlag>& optionFlags() {
       textFlag("--per-frame", "FILE", "a file name", &Options::perFrame),
       switchFlag("--rank", &Options::rank),
       textFlag("--compare", "A.json", "a results file", &Options::compare),
+      shardFlag(),
+      switchFlag("--merge", &Options::merge),
+      switchFlag("--partial", &Options::partial),
   };
   return flags;
 }
@@ -242,6 +263,7 @@ bool Options::byUnits() const {
 std::vector<std::string> Options::chosenModels() const { return models ? *models : defaultModels(); }
 
 std::optional<CommandLineProblem> readCommandLine(const std::vector<std::string>& args, Options& options) {
+  options.arguments = args;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.rfind("--", 0) != 0) {
@@ -269,7 +291,31 @@ std::optional<std::string> readOptions(const std::vector<std::string>& args, Opt
   return problem->message;
 }
 
+// --merge, --partial and --shard.
+std::optional<std::string> validateSplit(const Options& options) {
+  if (options.merge) {
+    if (options.positional.empty()) return "--merge takes the parts: --merge FILE... or a folder of them";
+    for (const std::string& arg : options.arguments) {
+      if (arg.rfind("--", 0) == 0 && arg != "--merge" && arg != "--partial" && arg != "--json") {
+        return "--merge goes with no other option than --partial and --json";
+      }
+    }
+    return std::nullopt;
+  }
+  if (options.partial) return "--partial goes with --merge";
+  if (options.shard) {
+    if (!options.json) return "--shard goes with --json (the part is written there)";
+    if (!options.dataset) return "--shard goes with --dataset";
+    if (options.compare) return "--compare goes with no other option";
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> validate(const Options& options) {
+  if (options.merge || options.partial || options.shard) {
+    if (const auto problem = validateSplit(options)) return problem;
+    if (options.merge) return std::nullopt;
+  }
   if (options.compare) {
     if (options.positional.size() != 1) return "--compare takes two results files: --compare A.json B.json";
     if (options.dataset || options.byUnits() || options.sweep || options.csv || options.plot) {

@@ -367,6 +367,9 @@ ResultsFile readResults(const Json& j) {
     if (info.count < 1 || info.index < 1 || info.index > info.count) throw JsonError("shard: index not in 1 to count");
     results.shard = info;
   }
+  if (const Json* arguments = j.find("arguments")) {
+    for (const Json& a : arguments->asArray("arguments")) results.arguments.push_back(a.asString("arguments"));
+  }
   results.seconds = numberAt(j, "seconds", "the file");
   for (const Json& s : j.at("skipped", "the file").asArray("skipped")) {
     results.skipped.push_back({intAt(s, "video", "skipped"), stringAt(s, "problem", "skipped")});
@@ -388,6 +391,8 @@ std::string resultsJson(const ResultsFile& results) {
     shard.set("index", results.shard->index);
     shard.set("count", results.shard->count);
   }
+  Json& arguments = j.set("arguments", Json::array());
+  for (const std::string& a : results.arguments) arguments.push(Json(a));
   j.set("seconds", results.seconds);
   Json& skipped = j.set("skipped", Json::array());
   for (const SkippedVideo& s : results.skipped) {

@@ -1,6 +1,7 @@
 #include "scenescore/score_run.hpp"
 
 #include "scenescore/benchmark_run.hpp"
+#include "scenescore/merge_run.hpp"
 #include "scenescore/options.hpp"
 #include "scenescore/run_output.hpp"
 #include "scenescore/sequence.hpp"
@@ -84,6 +85,23 @@ int compareFiles(const Options& options, std::FILE* out, std::FILE* err) {
   return writeText(text, out, err) ? 0 : kFailure;
 }
 
+int mergeFiles(const Options& options, std::FILE* out, std::FILE* err) {
+  std::string text;
+  try {
+    text = runMerge(options);
+  } catch (const ResultsFileError& e) {
+    std::fprintf(err, "scenescore: %s\n", e.what());
+    return kFailure;
+  } catch (const Failure& e) {
+    std::fprintf(err, "scenescore: %s\n", e.what());
+    return kFailure;
+  } catch (const BadInput& e) {
+    std::fprintf(err, "scenescore: %s\n", e.what());
+    return kFailure;
+  }
+  return writeText(text, out, err) ? 0 : kFailure;
+}
+
 }  // namespace
 
 int runScoreScene(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -95,6 +113,7 @@ int runScoreScene(const std::vector<std::string>& args, std::FILE* out, std::FIL
   }
   if (!outputOpen(out, err)) return kFailure;
   if (options.compare) return compareFiles(options, out, err);
+  if (options.merge) return mergeFiles(options, out, err);
   const scenelearn::WorkbenchSettings settings = workbenchSettings(options, err);
   const std::optional<std::string> plotPath = options.plotPath();
   if (!plotWritable(plotPath, err)) return kFailure;

@@ -11,6 +11,7 @@
 #include "scenescore/run_output.hpp"
 #include "scenescore/run_progress.hpp"
 #include "scenescore/run_summary.hpp"
+#include "scenescore/shard_run.hpp"
 #include "scenescore/sweep_plot.hpp"
 #include "scenescore/unit_scoring.hpp"
 #include "suite/output_file.hpp"
@@ -121,6 +122,8 @@ void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const sce
     task.cost *= static_cast<double>(plannedWork(sequence, task.plan)) / std::max(1, plannedPictures(sequence, task.plan));
     results.run.videos.push_back(infoOf(task.entry, sequence, plannedPictures(sequence, task.plan)));
   }
+  // The index in run.videos of each task that runs (all but a shard's others).
+  const std::vector<int> videoOf = keepShardShare(work, results.run, options.shard);
   const WorkRun run = runWorkUnits(work, options, err);
   long long played = 0;
   int scoredVideos = 0;
@@ -131,17 +134,17 @@ void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const sce
       if (!options.skipBad) throw BadInput(o.problem);
       std::fprintf(err, "scenescore: skipped: %s\n", o.problem.c_str());
       results.skipped.push_back(
-          {static_cast<int>(t), work.tasks[t].entry.category + "/" + work.tasks[t].entry.name + ": " + o.problem});
+          {videoOf[t], work.tasks[t].entry.category + "/" + work.tasks[t].entry.name + ": " + o.problem});
       continue;
     }
     ++scoredVideos;
     for (UnitResult& u : o.units) {
-      u.video = static_cast<int>(t);
+      u.video = videoOf[t];
       if (u.setting == 0) played += u.picturesPlayed;
       results.units.push_back(std::move(u));
     }
   }
-  if (scoredVideos == 0) throw BadInput(*options.dataset + ": no video could be scored");
+  if (scoredVideos == 0 && !options.shard) throw BadInput(*options.dataset + ": no video could be scored");
   noteRunRate(err, played, static_cast<std::size_t>(scoredVideos), run.seconds);
 }
 
@@ -347,12 +350,19 @@ std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettin
   const auto start = std::chrono::steady_clock::now();
   ResultsFile results;
   results.run = identityOf(options, given);
+  results.arguments = reportingArguments(options.arguments);
   if (options.dataset) {
     scoreBenchmarkUnits(results, options, given, err);
   } else {
     scoreSequenceUnits(results, options, given, err);
   }
   results.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (options.shard) {
+    // A part: the merge of all of them reports the run.
+    results.shard = options.shard;
+    writeFile(*options.json, resultsJson(results));
+    return shardLine(results, *options.json);
+  }
   const std::string text = reportResults(results, options, given, plotPath);
   if (options.json) writeFile(*options.json, resultsJson(results));
   if (options.perFrame) writeFile(*options.perFrame, formatPerFrameCsv(results));

@@ -25,6 +25,7 @@ constexpr long kMostLearnFrames = 100000000;  // --learn
 constexpr long kMostJobs = 4096;              // --jobs and --threads
 constexpr long kMostSweepValues = 1000;       // --range: more is surely a typing error
 constexpr long kLargestSweepValue = 1000000;  // --range
+constexpr long kMostShards = 100000;          // --shard K/N
 
 struct Options {
   // The arguments that do not begin with "--", in order: the workbench's
@@ -70,6 +71,16 @@ struct Options {
   // --compare A.json: the differences between A and the one positional
   // argument B.json.
   std::optional<std::string> compare;
+  // --shard K/N: with --dataset and --json, only the K-th of N shares of
+  // the run's work units, written to the --json file (shard_plan.hpp).
+  std::optional<ShardInfo> shard;
+  // --merge: the positional arguments are the parts of a split run (files,
+  // or folders of them) to merge and report as the whole run (merge_run.hpp).
+  bool merge = false;
+  // --partial: with --merge, report the units there are when some are missing.
+  bool partial = false;
+  // Every argument as given, for the results file (see ResultsFile::arguments).
+  std::vector<std::string> arguments;
 
   // The values swept: empty without --sweep.
   std::vector<int> sweepValues() const;

@@ -150,6 +150,10 @@ struct ShardInfo {
 struct ResultsFile {
   RunIdentity run;
   std::optional<ShardInfo> shard;  // a part of a split run
+  // The command line that reports the run (the run's own arguments but
+  // --shard, --json, --jobs and --threads): what a merge of the parts prints
+  // is what this command line prints.
+  std::vector<std::string> arguments;
   // The units held, ordered by (video, setting); a whole run holds one for
   // every video not skipped and every setting.
   std::vector<UnitResult> units;
