@@ -7,6 +7,7 @@
 #include "scenescore/learning_window.hpp"
 #include "scenescore/per_frame.hpp"
 #include "scenescore/ranking.hpp"
+#include "scenescore/report_page.hpp"
 #include "scenescore/results_sources.hpp"
 #include "scenescore/run_output.hpp"
 #include "scenescore/run_progress.hpp"
@@ -71,7 +72,8 @@ RunIdentity identityOf(const Options& options, const scenelearn::WorkbenchSettin
   run.parameters = changedParameters(options.parameters);
   run.sweeps = runSweeps(options);
   run.version = programVersion();
-  run.perFrame = options.perFrame.has_value();
+  // The page's hardest frames are found from the per-frame counts.
+  run.perFrame = options.perFrame.has_value() || options.report.has_value();
   return run;
 }
 
@@ -262,6 +264,35 @@ std::string sweepReportText(const ResultsFile& results, const std::vector<Settin
                             const Options& options, const scenelearn::WorkbenchSettings& given,
                             const std::string& plotPath) {
   const RunIdentity& run = results.run;
+  const SweepResult sweep = sweepResultOf(results, summaries);
+  writePlot(plotPath, drawSweepPlot(sweep));
+  std::string text = headerText(results, summaries, options, given);
+  if (run.mode == "dataset" && !options.csv) text += "overall F-measure (mean of categories) per value:\n";
+  return text + sweepText(sweep, plotPath, options.csv);
+}
+
+std::string gridReportText(const ResultsFile& results, const std::vector<SettingSummary>& summaries,
+                           const Options& options, const scenelearn::WorkbenchSettings& given,
+                           const std::string& plotPath) {
+  const RunIdentity& run = results.run;
+  const GridResult grid = gridResultOf(results, summaries);
+  writePlot(plotPath, drawGridPlot(grid));
+  std::string text = headerText(results, summaries, options, given);
+  if (options.csv) return text + formatGrid(grid, true);
+  if (run.mode == "dataset") text += "overall F-measure (mean of categories) per pair of values:\n";
+  text += formatGrid(grid, false);
+  for (std::size_t r = 0; r < run.rows.size(); ++r) {
+    if (swept(run, r)) continue;
+    const double f = summaries.front().rows[r].overall.figures[kFMeasure];
+    text += run.rows[r].label + ": F-measure " + (std::isnan(f) ? std::string("n/a") : sweepValueFixed(f)) + "\n";
+  }
+  return text + formatGridBest(grid) + "plot: " + plotPath + "\n";
+}
+
+}  // namespace
+
+SweepResult sweepResultOf(const ResultsFile& results, const std::vector<SettingSummary>& summaries) {
+  const RunIdentity& run = results.run;
   const SweepAxis& axis = run.sweeps.front();
   SweepResult sweep;
   sweep.parameter = axis.name == "factor" ? kFactorParameter : axis.name;
@@ -289,15 +320,10 @@ std::string sweepReportText(const ResultsFile& results, const std::vector<Settin
     if (leading) ++sweep.defaultReferences;
   }
   if (run.mode == "dataset") sweep.title = "Overall F-measure (mean of categories) against the swept value";
-  writePlot(plotPath, drawSweepPlot(sweep));
-  std::string text = headerText(results, summaries, options, given);
-  if (run.mode == "dataset" && !options.csv) text += "overall F-measure (mean of categories) per value:\n";
-  return text + sweepText(sweep, plotPath, options.csv);
+  return sweep;
 }
 
-std::string gridReportText(const ResultsFile& results, const std::vector<SettingSummary>& summaries,
-                           const Options& options, const scenelearn::WorkbenchSettings& given,
-                           const std::string& plotPath) {
+GridResult gridResultOf(const ResultsFile& results, const std::vector<SettingSummary>& summaries) {
   const RunIdentity& run = results.run;
   GridResult grid;
   grid.rowName = run.sweeps[0].name;
@@ -311,20 +337,8 @@ std::string gridReportText(const ResultsFile& results, const std::vector<Setting
     for (const SettingSummary& s : summaries) f.push_back(s.rows[r].overall.figures[kFMeasure]);
     grid.fMeasures.push_back(f);
   }
-  writePlot(plotPath, drawGridPlot(grid));
-  std::string text = headerText(results, summaries, options, given);
-  if (options.csv) return text + formatGrid(grid, true);
-  if (run.mode == "dataset") text += "overall F-measure (mean of categories) per pair of values:\n";
-  text += formatGrid(grid, false);
-  for (std::size_t r = 0; r < run.rows.size(); ++r) {
-    if (swept(run, r)) continue;
-    const double f = summaries.front().rows[r].overall.figures[kFMeasure];
-    text += run.rows[r].label + ": F-measure " + (std::isnan(f) ? std::string("n/a") : sweepValueFixed(f)) + "\n";
-  }
-  return text + formatGridBest(grid) + "plot: " + plotPath + "\n";
+  return grid;
 }
-
-}  // namespace
 
 std::string reportResults(const ResultsFile& results, const Options& options,
                           const scenelearn::WorkbenchSettings& given, const std::optional<std::string>& plotPath) {
@@ -350,6 +364,9 @@ std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettin
   const auto start = std::chrono::steady_clock::now();
   ResultsFile results;
   results.run = identityOf(options, given);
+  if (options.report) {
+    if (const auto problem = checkReportModels(results.run, options.reportModels)) throw Failure(*problem);
+  }
   results.arguments = reportingArguments(options.arguments);
   if (options.dataset) {
     scoreBenchmarkUnits(results, options, given, err);
@@ -366,7 +383,16 @@ std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettin
   const std::string text = reportResults(results, options, given, plotPath);
   if (options.json) writeFile(*options.json, resultsJson(results));
   if (options.perFrame) writeFile(*options.perFrame, formatPerFrameCsv(results));
+  if (options.report) writeReportPage(results, reportRequestOf(options, *options.report));
   return text;
+}
+
+ReportRequest reportRequestOf(const Options& options, const std::string& folder) {
+  ReportRequest request;
+  request.folder = folder;
+  request.models = options.reportModels;
+  request.jobs = options.jobs.value_or(0);
+  return request;
 }
 
 std::string runComparison(const Options& options) {
