@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 namespace scenescore {
@@ -132,9 +133,14 @@ cv::Mat colourErrors(const cv::Mat& mask, const cv::Mat& truth, const cv::Mat& r
   return out;
 }
 
-RowSetting rowSetting(const RunIdentity& run, std::size_t row, int setting, const Sequence& sequence) {
+RowSetting rowSetting(const RunIdentity& run, std::size_t row, int setting, const VideoInfo& video,
+                      const Sequence& sequence) {
   RowSetting out;
   out.row = run.rows[row];
+  // A benchmark's results folder holds a folder per video, as its tree.
+  if (!out.row.folder.empty() && run.mode == "dataset") {
+    out.row.folder = (std::filesystem::path(out.row.folder) / video.category / video.name).string();
+  }
   for (const NamedNumber& n : run.numbers) {
     if (n.name == "startcapture") {
       out.numbers.startCapture = static_cast<int>(n.value);

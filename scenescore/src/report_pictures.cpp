@@ -121,14 +121,15 @@ void writeVideoPictures(const ResultsFile& results, const VideoFrames& v, const 
                         const std::vector<std::size_t>& shown, const fs::path& folder) {
   if (v.frames.empty()) return;
   const RunIdentity& run = results.run;
-  const Sequence sequence(run.videos[static_cast<std::size_t>(v.video)].path);
+  const VideoInfo& info = run.videos[static_cast<std::size_t>(v.video)];
+  const Sequence sequence(info.path);
   std::vector<int> numbers;
   for (const ShownFrame& f : v.frames) numbers.push_back(f.frame);
   std::error_code error;
   fs::create_directories(folder / v.folder, error);
   if (error) throw Failure((folder / v.folder).string() + ": cannot be made: " + error.message());
   std::vector<std::map<int, cv::Mat>> masks;
-  for (std::size_t r : shown) masks.push_back(replayMasks(sequence, rowSetting(run, r, rankedAt[r], sequence), numbers));
+  for (std::size_t r : shown) masks.push_back(replayMasks(sequence, rowSetting(run, r, rankedAt[r], info, sequence), numbers));
   for (int frame : numbers) {
     const cv::Mat truth = sequence.readTruth(frame);
     writeBoth(folder, v, frame, "input", ".jpg", sequence.readFrame(frame));

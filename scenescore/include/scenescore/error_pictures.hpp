@@ -64,8 +64,10 @@ struct RowSetting {
   std::vector<ParameterValue> parameters;      // --set, then the swept ones
 };
 // The setting of `row` (an index into run.rows) at `setting`, for the
-// video `sequence` (its learning window under --learn).
-RowSetting rowSetting(const RunIdentity& run, std::size_t row, int setting, const Sequence& sequence);
+// video `video` read as `sequence` (its learning window under --learn, its
+// folder of a results row's masks).
+RowSetting rowSetting(const RunIdentity& run, std::size_t row, int setting, const VideoInfo& video,
+                      const Sequence& sequence);
 
 // The masks of the row at the given frames (picture numbers), made again
 // as the run made them. Throws BadInput as the run does.
