@@ -18,7 +18,7 @@ h1 { font-size: 1.5rem; overflow-wrap: anywhere; }
 h2 { font-size: 1.25rem; margin-top: 2rem; border-bottom: 1px solid #999; }
 h3 { font-size: 1.05rem; overflow-wrap: anywhere; }
 nav ul { display: flex; flex-wrap: wrap; gap: 0.25rem 1.25rem; list-style: none; padding: 0; }
-.scroll { overflow-x: auto; max-width: 100%; }
+.scroll { overflow-x: auto; max-width: 100%; position: relative; }
 table { border-collapse: collapse; margin: 0.5rem 0 1.25rem; font-variant-numeric: tabular-nums; }
 caption { text-align: left; font-weight: bold; padding: 0.25rem 0; }
 th, td { border: 1px solid #bbb; padding: 0.2rem 0.45rem; }
@@ -35,7 +35,7 @@ td.best { background: #fff3b0; }
 .star { color: #7a5a00; }
 .vh { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); white-space: nowrap; }
 figure { margin: 1rem 0; }
-figure img { max-width: 100%; height: auto; border: 1px solid #ccc; }
+figure img { max-width: 100%; height: auto; border: 1px solid #ccc; box-sizing: border-box; }
 table.frames td { text-align: center; vertical-align: top; white-space: normal; }
 table.frames img { display: block; max-width: 42vw; height: auto; margin: 0 auto; }
 table.frames .note { font-size: 0.85rem; }
