@@ -5,9 +5,13 @@
 #include "scenescore/learning_window.hpp"
 #include "scenescore/model_runs.hpp"
 #include "scenescore/scoring.hpp"
+#include "suite/output_file.hpp"
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -22,7 +26,9 @@ double orderingFMeasure(const HardFrame& f) {
 
 std::int64_t wrongPixels(const Confusion& c) { return c.falsePositives + c.falseNegatives; }
 
-bool harder(const HardFrame& a, const HardFrame& b) {
+}  // namespace
+
+bool harderFrame(const HardFrame& a, const HardFrame& b) {
   const double fa = orderingFMeasure(a);
   const double fb = orderingFMeasure(b);
   if (std::isnan(fa) != std::isnan(fb)) return std::isnan(fb);
@@ -30,6 +36,8 @@ bool harder(const HardFrame& a, const HardFrame& b) {
   if (wrongPixels(a.counts) != wrongPixels(b.counts)) return wrongPixels(a.counts) > wrongPixels(b.counts);
   return a.frame < b.frame;
 }
+
+namespace {
 
 enum Colour { kTruePositive, kTrueNegative, kFalsePositive, kFalseNegative, kShadowFalsePositive, kNotCounted };
 
@@ -90,9 +98,39 @@ std::vector<HardFrame> hardestFrames(const std::vector<FrameCounts>& frames, int
   all.reserve(frames.size());
   for (const FrameCounts& f : frames) all.push_back({f.frame, f.counts, figuresOf(f.counts).fMeasure});
   const std::size_t n = std::min(all.size(), static_cast<std::size_t>(std::max(count, 0)));
-  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(), harder);
+  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(), harderFrame);
   all.resize(n);
   return all;
+}
+
+void HardestMasks::add(int frame, const Confusion& counts, const cv::Mat& mask) {
+  if (count_ <= 0) return;
+  const HardFrame hard{frame, counts, figuresOf(counts).fMeasure};
+  if (static_cast<int>(kept_.size()) < count_) {
+    kept_.push_back({hard, mask.clone()});
+    return;
+  }
+  // The easiest kept frame gives way to a harder one.
+  auto easiest = std::max_element(kept_.begin(), kept_.end(),
+                                  [](const Kept& a, const Kept& b) { return harderFrame(a.frame, b.frame); });
+  if (!harderFrame(hard, easiest->frame)) return;
+  easiest->frame = hard;
+  mask.copyTo(easiest->mask);
+}
+
+std::string keptMaskPath(const std::string& folder, const std::string& prefix, int frame) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%06d.png", frame);
+  return (std::filesystem::path(folder) / (prefix + name)).string();
+}
+
+void HardestMasks::write(const std::string& folder, const std::string& prefix) const {
+  for (const Kept& k : kept_) {
+    const std::string path = keptMaskPath(folder, prefix, k.frame.frame);
+    if (const auto problem = suite::writePictureAtomically(path, k.mask, {cv::IMWRITE_PNG_COMPRESSION, 1})) {
+      throw BadInput(path + ": cannot be written: " + *problem);
+    }
+  }
 }
 
 const std::vector<ErrorColour>& errorColours() {

@@ -284,6 +284,10 @@ std::string sweepSection(const Page& page, const fs::path& folder) {
 
 }  // namespace
 
+std::string keptMasksFolder(const std::string& reportFolder, int video) {
+  return (fs::path(reportFolder) / ".kept" / std::to_string(video + 1)).string();
+}
+
 std::optional<std::string> checkReportModels(const RunIdentity& run, const std::vector<std::string>& models) {
   std::vector<std::string> names;
   for (const RowSource& r : run.rows) names.push_back(r.name);
@@ -314,6 +318,7 @@ void writeReportPage(const ResultsFile& results, const ReportRequest& request) {
   if (const auto problem = suite::writeFileAtomically((folder / "index.html").string(), html)) {
     throw Failure((folder / "index.html").string() + ": cannot be written: " + *problem);
   }
+  fs::remove_all(folder / ".kept", error);
 }
 
 }  // namespace scenescore

@@ -117,6 +117,20 @@ void writeBoth(const fs::path& folder, const VideoFrames& v, int frame, const st
   writeOne(folder / frameFile(v, frame, what + "-small", ".jpg"), small, {cv::IMWRITE_JPEG_QUALITY, 85});
 }
 
+// Row r's masks the run kept of these frames, or nothing unless it kept
+// every one.
+std::map<int, cv::Mat> keptMasks(const std::string& folder, std::size_t r, const std::vector<int>& frames) {
+  std::map<int, cv::Mat> masks;
+  for (int f : frames) {
+    const std::string path = keptMaskPath(folder, "row" + std::to_string(r + 1) + "-", f);
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return {};
+    masks[f] = cv::imread(path, cv::IMREAD_GRAYSCALE);
+    if (masks[f].empty()) return {};
+  }
+  return masks;
+}
+
 void writeVideoPictures(const ResultsFile& results, const VideoFrames& v, const std::vector<int>& rankedAt,
                         const std::vector<std::size_t>& shown, const fs::path& folder) {
   if (v.frames.empty()) return;
@@ -129,7 +143,10 @@ void writeVideoPictures(const ResultsFile& results, const VideoFrames& v, const 
   fs::create_directories(folder / v.folder, error);
   if (error) throw Failure((folder / v.folder).string() + ": cannot be made: " + error.message());
   std::vector<std::map<int, cv::Mat>> masks;
-  for (std::size_t r : shown) masks.push_back(replayMasks(sequence, rowSetting(run, r, rankedAt[r], info, sequence), numbers));
+  for (std::size_t r : shown) {
+    std::map<int, cv::Mat> kept = keptMasks(keptMasksFolder(folder.string(), v.video), r, numbers);
+    masks.push_back(!kept.empty() ? std::move(kept) : replayMasks(sequence, rowSetting(run, r, rankedAt[r], info, sequence), numbers));
+  }
   for (int frame : numbers) {
     const cv::Mat truth = sequence.readTruth(frame);
     writeBoth(folder, v, frame, "input", ".jpg", sequence.readFrame(frame));

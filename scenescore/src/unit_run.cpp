@@ -93,6 +93,14 @@ VideoPlan planOf(const Options& options, const RunIdentity& run, const std::vect
   return plan;
 }
 
+// With --report (not a part of a split run), each row's masks of the
+// video's hardest frames are kept for the page.
+void keepHardestFor(VideoPlan& plan, const Options& options, int video) {
+  if (!options.report || options.shard) return;
+  plan.keepFolder = keptMasksFolder(*options.report, video);
+  plan.keepHardest = ReportRequest().hardestFrames;
+}
+
 VideoInfo infoOf(const VideoEntry& entry, const Sequence& sequence, int pictures) {
   return {entry.category, entry.name, entry.path, sequence.firstCounted(), sequence.lastCounted(),
           sequence.frameSize().width, sequence.frameSize().height, pictures};
@@ -103,7 +111,8 @@ void scoreSequenceUnits(ResultsFile& results, const Options& options, const scen
   const Sequence sequence(given.file);
   const scenelearn::WorkbenchSettings settings = settingsFor(given, sequence, options);
   noteEarlyCountedFrames(sequence, settings, "", err);
-  const VideoPlan plan = planOf(options, results.run, resultsSources(options), "");
+  VideoPlan plan = planOf(options, results.run, resultsSources(options), "");
+  keepHardestFor(plan, options, 0);
   results.run.videos.push_back(infoOf({"", "", given.file}, sequence, plannedPictures(sequence, plan)));
   ProgressBar bar(err, plannedWork(sequence, plan));
   VideoUnits scored = scoreUnits(sequence, settings, plan, [&](long long done) { bar.update(done); });
@@ -120,6 +129,7 @@ void scoreBenchmarkUnits(ResultsFile& results, const Options& options, const sce
     task.byUnits = true;
     task.plan = planOf(options, results.run, task.options.results,
                        (fs::path(task.entry.category) / task.entry.name).string());
+    keepHardestFor(task.plan, options, static_cast<int>(results.run.videos.size()));
     task.pictures = static_cast<int>(plannedWork(sequence, task.plan));
     task.cost *= static_cast<double>(plannedWork(sequence, task.plan)) / std::max(1, plannedPictures(sequence, task.plan));
     results.run.videos.push_back(infoOf(task.entry, sequence, plannedPictures(sequence, task.plan)));

@@ -38,6 +38,31 @@ struct HardFrame {
 // then counts as F-measure 0. Ties: more wrong pixels first, then the
 // earlier frame.
 std::vector<HardFrame> hardestFrames(const std::vector<FrameCounts>& frames, int count);
+// The order of hardestFrames: whether `a` comes before `b`.
+bool harderFrame(const HardFrame& a, const HardFrame& b);
+
+// A row's masks of its hardest frames so far, kept while a video is scored
+// (a frame's mask is copied only when the frame is among the hardest seen),
+// so that a report need not make them again: the frames kept at the end
+// are hardestFrames(every frame, count).
+class HardestMasks {
+ public:
+  explicit HardestMasks(int count = 0) : count_(count) {}
+  void add(int frame, const Confusion& counts, const cv::Mat& mask);
+  // Writes each kept mask as FOLDER/PREFIX<frame, 6 digits>.png. Throws
+  // BadInput naming the file.
+  void write(const std::string& folder, const std::string& prefix) const;
+
+ private:
+  struct Kept {
+    HardFrame frame;
+    cv::Mat mask;
+  };
+  int count_;
+  std::vector<Kept> kept_;
+};
+// The file HardestMasks::write gives frame `frame`.
+std::string keptMaskPath(const std::string& folder, const std::string& prefix, int frame);
 
 // The colours of an error picture (BGR), and their names in the legend.
 struct ErrorColour {

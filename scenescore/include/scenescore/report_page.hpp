@@ -34,6 +34,11 @@ struct ReportRequest {
   int thumbnailWidth = 320;         // pixels; narrower pictures keep their width
 };
 
+// Where a run writes, for the page in `reportFolder`, each row's masks of
+// video `video`'s hardest frames (the VideoPlan's keepFolder): the page
+// reads them instead of making them again, and removes the folder.
+std::string keptMasksFolder(const std::string& reportFolder, int video);
+
 // The names of --report-models checked against the run's rows: one line
 // naming the unknown one and the rows there are, or nothing.
 std::optional<std::string> checkReportModels(const RunIdentity& run, const std::vector<std::string>& models);
