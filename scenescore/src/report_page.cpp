@@ -182,13 +182,33 @@ SortableTable categoryTable(const Page& page, std::size_t c) {
   return table;
 }
 
+// "average raw at HighAvg=4, LowAvg=6; ..." for each swept row.
+std::string bestSettingsText(const Page& page) {
+  const RunIdentity& run = page.results.run;
+  std::vector<std::string> rows;
+  for (std::size_t r = 0; r < run.rows.size(); ++r) {
+    std::vector<std::string> values;
+    const std::vector<double> at = settingValues(run, page.ranked.rankedAt[r]);
+    for (std::size_t a = 0; a < run.sweeps.size(); ++a) {
+      const std::vector<std::string>& models = run.sweeps[a].models;
+      if (std::find(models.begin(), models.end(), run.rows[r].name) != models.end()) {
+        values.push_back(run.sweeps[a].name + "=" + sweepValueText(at[a]));
+      }
+    }
+    if (!values.empty()) rows.push_back(page.labels[r] + " at " + joined(values));
+  }
+  std::string text;
+  for (const std::string& r : rows) text += (text.empty() ? "" : "; ") + r;
+  return text;
+}
+
 std::string rankingSection(const Page& page) {
   std::string html = "<section id=\"ranking\">\n<h2>Ranking</h2>\n<p>As the benchmark's tables rank methods: within a "
                      "category each row is ranked on each of the seven figures (higher is better for recall, "
                      "specificity, precision and F-measure, lower for FPR, FNR and PWC), its rank there is the mean of "
                      "those ranks, and its overall rank the mean over the categories. Figures are compared as printed "
                      "(four decimals); tied rows share a rank, marked \"=\".";
-  if (!page.results.run.sweeps.empty()) html += " Swept rows are ranked at their best setting.";
+  if (!page.results.run.sweeps.empty()) html += " Swept rows are ranked at their best setting: " + escaped(bestSettingsText(page)) + ".";
   html += " The best figure of each column is in bold and marked &#9733;. Click a column's heading to sort by it.</p>\n";
   html += renderTable(overallTable(page));
   for (std::size_t c = 0; c < page.ranked.categories.size(); ++c) html += renderTable(categoryTable(page, c));

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -37,6 +39,7 @@ struct VideoFrames {
   std::string folder;  // relative to the page: "frames/003-baseline-office"
   std::vector<ShownFrame> frames;
   cv::Size thumbnail;
+  std::string inputExtension = ".jpg";  // the input pictures' own, as copied
 };
 
 // Letters, digits, '-' and '_' kept; anything else '_'.
@@ -107,14 +110,32 @@ void writeOne(const fs::path& path, const cv::Mat& picture, const std::vector<in
   }
 }
 
-// The picture full size (`extension`) and as a JPEG thumbnail beside it.
-void writeBoth(const fs::path& folder, const VideoFrames& v, int frame, const std::string& what, const char* extension,
-               const cv::Mat& picture) {
-  const std::vector<int> jpeg = {cv::IMWRITE_JPEG_QUALITY, 90};
-  writeOne(folder / frameFile(v, frame, what, extension), picture, std::string(extension) == ".jpg" ? jpeg : std::vector<int>{});
+// The JPEG thumbnail of a picture.
+void writeThumbnail(const fs::path& folder, const VideoFrames& v, int frame, const std::string& what,
+                    const cv::Mat& picture) {
   cv::Mat small;
   cv::resize(picture, small, v.thumbnail, 0, 0, cv::INTER_AREA);
   writeOne(folder / frameFile(v, frame, what + "-small", ".jpg"), small, {cv::IMWRITE_JPEG_QUALITY, 85});
+}
+
+// A picture made here: full size as PNG, and its thumbnail.
+void writeBoth(const fs::path& folder, const VideoFrames& v, int frame, const std::string& what, const cv::Mat& picture) {
+  writeOne(folder / frameFile(v, frame, what, ".png"), picture, {cv::IMWRITE_PNG_COMPRESSION, 1});
+  writeThumbnail(folder, v, frame, what, picture);
+}
+
+// A picture of the sequence: its file's bytes copied as they are (nothing
+// encoded again), and its thumbnail.
+void copyWithThumbnail(const fs::path& folder, const VideoFrames& v, int frame, const std::string& what,
+                       const std::string& source, const char* extension, const cv::Mat& picture) {
+  std::ifstream in(source, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) throw BadInput(source + ": cannot be read");
+  const fs::path target = folder / frameFile(v, frame, what, extension);
+  if (const auto problem = suite::writeFileAtomically(target.string(), bytes)) {
+    throw Failure(target.string() + ": cannot be written: " + *problem);
+  }
+  writeThumbnail(folder, v, frame, what, picture);
 }
 
 // Row r's masks the run kept of these frames, or nothing unless it kept
@@ -131,7 +152,7 @@ std::map<int, cv::Mat> keptMasks(const std::string& folder, std::size_t r, const
   return masks;
 }
 
-void writeVideoPictures(const ResultsFile& results, const VideoFrames& v, const std::vector<int>& rankedAt,
+void writeVideoPictures(const ResultsFile& results, VideoFrames& v, const std::vector<int>& rankedAt,
                         const std::vector<std::size_t>& shown, const fs::path& folder) {
   if (v.frames.empty()) return;
   const RunIdentity& run = results.run;
@@ -139,20 +160,31 @@ void writeVideoPictures(const ResultsFile& results, const VideoFrames& v, const 
   const Sequence sequence(info.path);
   std::vector<int> numbers;
   for (const ShownFrame& f : v.frames) numbers.push_back(f.frame);
+  v.inputExtension = fs::path(sequence.framePath(numbers.front())).extension().string();
   std::error_code error;
   fs::create_directories(folder / v.folder, error);
   if (error) throw Failure((folder / v.folder).string() + ": cannot be made: " + error.message());
+  // Each row's masks of the frames it is among the hardest of.
   std::vector<std::map<int, cv::Mat>> masks;
-  for (std::size_t r : shown) {
-    std::map<int, cv::Mat> kept = keptMasks(keptMasksFolder(folder.string(), v.video), r, numbers);
-    masks.push_back(!kept.empty() ? std::move(kept) : replayMasks(sequence, rowSetting(run, r, rankedAt[r], info, sequence), numbers));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    std::vector<int> own;
+    for (const ShownFrame& f : v.frames) {
+      if (std::find(f.hardestFor.begin(), f.hardestFor.end(), i) != f.hardestFor.end()) own.push_back(f.frame);
+    }
+    const std::size_t r = shown[i];
+    std::map<int, cv::Mat> kept = keptMasks(keptMasksFolder(folder.string(), v.video), r, own);
+    masks.push_back(!kept.empty() || own.empty() ? std::move(kept)
+                                                 : replayMasks(sequence, rowSetting(run, r, rankedAt[r], info, sequence), own));
   }
   for (int frame : numbers) {
     const cv::Mat truth = sequence.readTruth(frame);
-    writeBoth(folder, v, frame, "input", ".jpg", sequence.readFrame(frame));
-    writeBoth(folder, v, frame, "truth", ".png", truth);
+    copyWithThumbnail(folder, v, frame, "input", sequence.framePath(frame), v.inputExtension.c_str(), sequence.readFrame(frame));
+    copyWithThumbnail(folder, v, frame, "truth", sequence.truthPath(frame), ".png", truth);
     for (std::size_t i = 0; i < shown.size(); ++i) {
-      writeBoth(folder, v, frame, rowWord(run, shown[i]), ".png", colourErrors(masks[i].at(frame), truth, sequence.roi()));
+      const auto mask = masks[i].find(frame);
+      if (mask != masks[i].end()) {
+        writeBoth(folder, v, frame, rowWord(run, shown[i]), colourErrors(mask->second, truth, sequence.roi()));
+      }
     }
   }
 }
@@ -229,9 +261,13 @@ std::string videoHtml(const ResultsFile& results, const VideoFrames& v, const st
     const std::string where = title + ", frame " + std::to_string(f.frame);
     html += "<tr><th scope=\"row\">frame " + std::to_string(f.frame) + "<div class=\"note\">among the hardest for " +
             escaped(names) + "</div></th>";
-    html += pictureCell(v, f.frame, "input", ".jpg", where + ", input picture", "");
+    html += pictureCell(v, f.frame, "input", v.inputExtension.c_str(), where + ", input picture", "");
     html += pictureCell(v, f.frame, "truth", ".png", where + ", ground truth", "");
     for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (std::find(f.hardestFor.begin(), f.hardestFor.end(), i) == f.hardestFor.end()) {
+        html += "<td class=\"none\">not among its hardest frames" + countsNote(f.counts[i]) + "</td>";
+        continue;
+      }
       html += pictureCell(v, f.frame, rowWord(run, shown[i]), ".png",
                           where + ", " + run.rows[shown[i]].label + " mask with its errors coloured", countsNote(f.counts[i]));
     }
@@ -251,7 +287,8 @@ std::string hardestFramesSection(const ResultsFile& results, const std::vector<i
                      " counted frames with the lowest F-measure for each of: " + escaped(names) +
                      " (the first is the best-ranked row), at the setting each is ranked at. Each frame shows the input "
                      "picture, the truth (white motion, light grey unknown, mid grey outside the region of interest, "
-                     "dark grey hard shadow, black static) and each row's mask with its errors coloured:</p>\n" +
+                     "dark grey hard shadow, black static) and the mask of each row it is among the hardest frames of, "
+                     "with its errors coloured (for the other rows, the frame's figures):</p>\n" +
                      legendHtml();
   if (!results.run.perFrame) {
     return html + "<p>This run kept no per-frame counts, so no frame is shown.</p>\n</section>\n";
