@@ -37,7 +37,8 @@ td.best { background: #fff3b0; }
 figure { margin: 1rem 0; }
 figure img { max-width: 100%; height: auto; border: 1px solid #ccc; box-sizing: border-box; }
 table.frames td { text-align: center; vertical-align: top; white-space: normal; }
-table.frames img { display: block; max-width: 42vw; height: auto; margin: 0 auto; }
+table.frames img { display: block; width: 16rem; max-width: 42vw; height: auto; margin: 0 auto; }
+table.frames th[scope=row] { white-space: normal; min-width: 7rem; }
 table.frames .note { font-size: 0.85rem; }
 ul.legend { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.4rem 1.5rem; }
 .swatch { display: inline-block; min-width: 2.2em; text-align: center; border: 1px solid #333; margin-right: 0.4em;
