@@ -20,7 +20,7 @@ h3 { font-size: 1.05rem; overflow-wrap: anywhere; }
 nav ul { display: flex; flex-wrap: wrap; gap: 0.25rem 1.25rem; list-style: none; padding: 0; }
 .scroll { overflow-x: auto; max-width: 100%; position: relative; }
 table { border-collapse: collapse; margin: 0.5rem 0 1.25rem; font-variant-numeric: tabular-nums; }
-caption { text-align: left; font-weight: bold; padding: 0.25rem 0; }
+caption { text-align: left; font-weight: bold; padding: 0.25rem 0; position: sticky; left: 0; max-width: calc(100vw - 2.5rem); }
 th, td { border: 1px solid #bbb; padding: 0.2rem 0.45rem; }
 td { text-align: right; white-space: nowrap; }
 th[scope=row] { text-align: left; white-space: nowrap; }
