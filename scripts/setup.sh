@@ -14,7 +14,7 @@ packages=(
   pandoc dpkg-dev lintian desktop-file-utils man-db file
   qttranslations5-l10n
   slurm-wlm munge chromium
-  pybind11-dev python3-dev python3-numpy python3-pytest
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-websocket
 )
 
 missing=()

@@ -231,6 +231,12 @@ std::string runMerge(const Options& options) {
   };
   if (report.perFrame) write(*report.perFrame, formatPerFrameCsv(merged));
   if (options.json) write(*options.json, resultsJson(merged));
+  // The page: where the merge's own --report says, or the parts' command line.
+  const Options& asked = options.report ? options : report;
+  if (asked.report) {
+    if (const auto problem = checkReportModels(merged.run, asked.reportModels)) throw Failure(*problem);
+    writeReportPage(merged, reportRequestOf(asked, *asked.report));
+  }
   return text;
 }
 

@@ -51,6 +51,10 @@ const char kUsage[] =
     "  --json FILE       write everything the run computed as JSON\n"
     "  --per-frame FILE  write every counted frame's counts per model as CSV\n"
     "  --rank            print the ranking of the benchmark's tables after the table\n"
+    "  --report DIR      write the run as a page, DIR/index.html, with pictures of each\n"
+    "                    video's hardest frames\n"
+    "  --report-models LIST  with --report: rows whose hardest frames are shown beside the\n"
+    "                    best-ranked one's, comma-separated\n"
     "  --compare A.json  with one argument B.json: the differences of B's figures from A's\n"
     "  --shard K/N       with --dataset and --json: score only the K-th of N shares of the\n"
     "                    work units and write them to the --json file, a part of the run\n"
@@ -147,6 +151,22 @@ OptionFlag modelsFlag() {
           }};
 }
 
+// --report-models LIST: row names, comma-separated, checked against the
+// run's rows once they are known.
+OptionFlag reportModelsFlag() {
+  return {"--report-models", "LIST", "a list of rows", [](Options& o, const std::string& v) -> Problem {
+            std::size_t start = 0;
+            while (start <= v.size()) {
+              const std::size_t comma = std::min(v.find(',', start), v.size());
+              const std::string name = v.substr(start, comma - start);
+              if (name.empty()) return "--report-models " + v + ": an empty name";
+              o.reportModels.push_back(name);
+              start = comma + 1;
+            }
+            return std::nullopt;
+          }};
+}
+
 OptionFlag setFlag() {
   return {"--set", "MODEL.PARAM=VALUE", "MODEL.PARAM=VALUE", [](Options& o, const std::string& v) -> Problem {
             try {
@@ -237,6 +257,8 @@ const std::vector<OptionFlag>& optionFlags() {
       textFlag("--json", "FILE", "a file name", &Options::json),
       textFlag("--per-frame", "FILE", "a file name", &Options::perFrame),
       switchFlag("--rank", &Options::rank),
+      textFlag("--report", "DIR", "a folder", &Options::report),
+      reportModelsFlag(),
       textFlag("--compare", "A.json", "a results file", &Options::compare),
       shardFlag(),
       switchFlag("--merge", &Options::merge),
@@ -257,7 +279,7 @@ std::optional<std::string> Options::plotPath() const {
 }
 
 bool Options::byUnits() const {
-  return models || !parameters.empty() || sweep || !namedSweeps.empty() || json || perFrame || rank;
+  return models || !parameters.empty() || sweep || !namedSweeps.empty() || json || perFrame || rank || report;
 }
 
 std::vector<std::string> Options::chosenModels() const { return models ? *models : defaultModels(); }
@@ -296,8 +318,9 @@ std::optional<std::string> validateSplit(const Options& options) {
   if (options.merge) {
     if (options.positional.empty()) return "--merge takes the parts: --merge FILE... or a folder of them";
     for (const std::string& arg : options.arguments) {
-      if (arg.rfind("--", 0) == 0 && arg != "--merge" && arg != "--partial" && arg != "--json") {
-        return "--merge goes with no other option than --partial and --json";
+      if (arg.rfind("--", 0) == 0 && arg != "--merge" && arg != "--partial" && arg != "--json" &&
+          arg != "--report" && arg != "--report-models") {
+        return "--merge goes with no other option than --partial, --json and --report";
       }
     }
     return std::nullopt;
@@ -342,6 +365,7 @@ std::optional<std::string> validate(const Options& options) {
     return "--plot goes with --sweep";
   }
   if (options.range && !options.sweep) return "--range goes with --sweep";
+  if (!options.reportModels.empty() && !options.report) return "--report-models goes with --report";
   if (options.saveMasks && options.sweep) return "--save-masks does not go with --sweep";
   if (options.plot) {
     const std::string& p = *options.plot;

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
@@ -62,28 +63,47 @@ std::string badTruthValue(const std::string& path, int value, cv::Point where) {
 std::string sizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
 // The library's reader prints its own complaint about a damaged header to
-// standard error; the program's one-line message says it instead.
+// standard error; the program's one-line message says it instead. Standard
+// error is the process's: while any thread reads, it goes to /dev/null, and
+// the last reader to finish puts it back (threads that each swapped it on
+// their own could leave it swapped for good).
 class QuietStandardError {
  public:
   QuietStandardError() {
+    const std::lock_guard<std::mutex> lock(mutex());
+    if (readers()++ > 0) return;
     std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
+    saved() = dup(STDERR_FILENO);
     const int null = open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (saved() >= 0 && null >= 0) dup2(null, STDERR_FILENO);
     if (null >= 0) close(null);
   }
   ~QuietStandardError() {
+    const std::lock_guard<std::mutex> lock(mutex());
+    if (--readers() > 0) return;
     std::fflush(stderr);
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
+    if (saved() >= 0) {
+      dup2(saved(), STDERR_FILENO);
+      close(saved());
+      saved() = -1;
     }
   }
   QuietStandardError(const QuietStandardError&) = delete;
   QuietStandardError& operator=(const QuietStandardError&) = delete;
 
  private:
-  int saved_ = -1;
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static int& readers() {
+    static int n = 0;
+    return n;
+  }
+  static int& saved() {
+    static int fd = -1;
+    return fd;
+  }
 };
 
 // The library's reader returns an empty picture for most bad files and

@@ -7,6 +7,7 @@
 #include "scenescore/learning_window.hpp"
 #include "scenescore/per_frame.hpp"
 #include "scenescore/ranking.hpp"
+#include "scenescore/report_page.hpp"
 #include "scenescore/results_sources.hpp"
 #include "scenescore/run_output.hpp"
 #include "scenescore/run_progress.hpp"
@@ -78,7 +79,8 @@ RunIdentity identityOf(const Options& options, const scenelearn::WorkbenchSettin
   run.parameters = changedParameters(options.parameters);
   run.sweeps = runSweeps(options);
   run.version = programVersion();
-  run.perFrame = options.perFrame.has_value();
+  // The page's hardest frames are found from the per-frame counts.
+  run.perFrame = options.perFrame.has_value() || options.report.has_value();
   return run;
 }
 
@@ -98,6 +100,14 @@ VideoPlan planOf(const Options& options, const RunIdentity& run, const std::vect
   return plan;
 }
 
+// With --report (not a part of a split run), each row's masks of the
+// video's hardest frames are kept for the page.
+void keepHardestFor(VideoPlan& plan, const Options& options, int video) {
+  if (!options.report || options.shard) return;
+  plan.keepFolder = keptMasksFolder(*options.report, video);
+  plan.keepHardest = ReportRequest().hardestFrames;
+}
+
 VideoInfo infoOf(const VideoEntry& entry, const Sequence& sequence, int pictures) {
   return {entry.category, entry.name, entry.path, sequence.firstCounted(), sequence.lastCounted(),
           sequence.frameSize().width, sequence.frameSize().height, pictures};
@@ -109,6 +119,7 @@ void scoreSequenceUnits(ResultsFile& results, const Options& options, const scen
   const scenelearn::WorkbenchSettings settings = settingsFor(given, sequence, options);
   noteEarlyCountedFrames(sequence, settings, "", err);
   VideoPlan plan = planOf(options, results.run, resultsSources(options), "");
+  keepHardestFor(plan, options, 0);
   results.run.videos.push_back(infoOf({"", "", given.file}, sequence, plannedPictures(sequence, plan)));
   if (select) {
     plan.settings = select(results.run.videos, settingCount(results.run)).at(0);
@@ -127,6 +138,7 @@ void prepareTasks(WorkUnits& work, ResultsFile& results, const Options& options)
     task.byUnits = true;
     task.plan = planOf(options, results.run, task.options.results,
                        (fs::path(task.entry.category) / task.entry.name).string());
+    keepHardestFor(task.plan, options, static_cast<int>(results.run.videos.size()));
     const long long work = plannedWork(sequence, task.plan);
     task.pictures = static_cast<int>(work);
     task.cost *= static_cast<double>(work) / std::max(1, plannedPictures(sequence, task.plan));
@@ -313,6 +325,35 @@ std::string sweepReportText(const ResultsFile& results, const std::vector<Settin
                             const Options& options, const scenelearn::WorkbenchSettings& given,
                             const std::string& plotPath) {
   const RunIdentity& run = results.run;
+  const SweepResult sweep = sweepResultOf(results, summaries);
+  writePlot(plotPath, drawSweepPlot(sweep));
+  std::string text = headerText(results, summaries, options, given);
+  if (run.mode == "dataset" && !options.csv) text += "overall F-measure (mean of categories) per value:\n";
+  return text + sweepText(sweep, plotPath, options.csv);
+}
+
+std::string gridReportText(const ResultsFile& results, const std::vector<SettingSummary>& summaries,
+                           const Options& options, const scenelearn::WorkbenchSettings& given,
+                           const std::string& plotPath) {
+  const RunIdentity& run = results.run;
+  const GridResult grid = gridResultOf(results, summaries);
+  writePlot(plotPath, drawGridPlot(grid));
+  std::string text = headerText(results, summaries, options, given);
+  if (options.csv) return text + formatGrid(grid, true);
+  if (run.mode == "dataset") text += "overall F-measure (mean of categories) per pair of values:\n";
+  text += formatGrid(grid, false);
+  for (std::size_t r = 0; r < run.rows.size(); ++r) {
+    if (swept(run, r)) continue;
+    const double f = summaries.front().rows[r].overall.figures[kFMeasure];
+    text += run.rows[r].label + ": F-measure " + (std::isnan(f) ? std::string("n/a") : sweepValueFixed(f)) + "\n";
+  }
+  return text + formatGridBest(grid) + "plot: " + plotPath + "\n";
+}
+
+}  // namespace
+
+SweepResult sweepResultOf(const ResultsFile& results, const std::vector<SettingSummary>& summaries) {
+  const RunIdentity& run = results.run;
   const SweepAxis& axis = run.sweeps.front();
   SweepResult sweep;
   sweep.parameter = axis.name == "factor" ? kFactorParameter : axis.name;
@@ -340,15 +381,10 @@ std::string sweepReportText(const ResultsFile& results, const std::vector<Settin
     if (leading) ++sweep.defaultReferences;
   }
   if (run.mode == "dataset") sweep.title = "Overall F-measure (mean of categories) against the swept value";
-  writePlot(plotPath, drawSweepPlot(sweep));
-  std::string text = headerText(results, summaries, options, given);
-  if (run.mode == "dataset" && !options.csv) text += "overall F-measure (mean of categories) per value:\n";
-  return text + sweepText(sweep, plotPath, options.csv);
+  return sweep;
 }
 
-std::string gridReportText(const ResultsFile& results, const std::vector<SettingSummary>& summaries,
-                           const Options& options, const scenelearn::WorkbenchSettings& given,
-                           const std::string& plotPath) {
+GridResult gridResultOf(const ResultsFile& results, const std::vector<SettingSummary>& summaries) {
   const RunIdentity& run = results.run;
   GridResult grid;
   grid.rowName = run.sweeps[0].name;
@@ -362,20 +398,8 @@ std::string gridReportText(const ResultsFile& results, const std::vector<Setting
     for (const SettingSummary& s : summaries) f.push_back(s.rows[r].overall.figures[kFMeasure]);
     grid.fMeasures.push_back(f);
   }
-  writePlot(plotPath, drawGridPlot(grid));
-  std::string text = headerText(results, summaries, options, given);
-  if (options.csv) return text + formatGrid(grid, true);
-  if (run.mode == "dataset") text += "overall F-measure (mean of categories) per pair of values:\n";
-  text += formatGrid(grid, false);
-  for (std::size_t r = 0; r < run.rows.size(); ++r) {
-    if (swept(run, r)) continue;
-    const double f = summaries.front().rows[r].overall.figures[kFMeasure];
-    text += run.rows[r].label + ": F-measure " + (std::isnan(f) ? std::string("n/a") : sweepValueFixed(f)) + "\n";
-  }
-  return text + formatGridBest(grid) + "plot: " + plotPath + "\n";
+  return grid;
 }
-
-}  // namespace
 
 std::string reportResults(const ResultsFile& results, const Options& options,
                           const scenelearn::WorkbenchSettings& given, const std::optional<std::string>& plotPath) {
@@ -401,6 +425,10 @@ ResultsFile scoreRun(const Options& options, const scenelearn::WorkbenchSettings
   const auto start = std::chrono::steady_clock::now();
   ResultsFile results;
   results.run = identityOf(options, given);
+  if (options.report) {
+    if (const auto problem = checkReportModels(results.run, options.reportModels)) throw Failure(*problem);
+  }
+  results.arguments = reportingArguments(options.arguments);
   if (options.dataset) {
     scoreBenchmarkUnits(results, options, given, err, select);
   } else {
@@ -418,7 +446,16 @@ std::string runByUnits(const Options& options, const scenelearn::WorkbenchSettin
   const std::string text = reportResults(results, options, given, plotPath);
   if (options.json) writeFile(*options.json, resultsJson(results));
   if (options.perFrame) writeFile(*options.perFrame, formatPerFrameCsv(results));
+  if (options.report) writeReportPage(results, reportRequestOf(options, *options.report));
   return text;
+}
+
+ReportRequest reportRequestOf(const Options& options, const std::string& folder) {
+  ReportRequest request;
+  request.folder = folder;
+  request.models = options.reportModels;
+  request.jobs = options.jobs.value_or(0);
+  return request;
 }
 
 std::string runComparison(const Options& options) {

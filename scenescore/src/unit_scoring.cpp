@@ -3,10 +3,12 @@
 #include "scenescore/catalogue.hpp"
 #include "scenescore/confusion.hpp"
 #include "scenescore/mask_folders.hpp"
+#include "scenescore/error_pictures.hpp"
 #include "scenescore/model_runs.hpp"
 #include "scenescore/stop_signals.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -85,17 +87,24 @@ int settingsOf(const VideoPlan& plan) {
   return n;
 }
 
+// The hardest frames' masks each source keeps: only in a run without
+// sweeps (a sweep's rows would keep theirs per setting).
+int keptHardest(const VideoPlan& plan) { return plan.sweeps.empty() && !plan.keepFolder.empty() ? plan.keepHardest : 0; }
+
 // The counts one mask source gathers: per combination, summed and per frame.
 struct Tally {
   std::vector<Confusion> counts;
   std::vector<std::vector<FrameCounts>> frames;
-  explicit Tally(int combinations = 1)
-      : counts(static_cast<std::size_t>(combinations)), frames(static_cast<std::size_t>(combinations)) {}
+  std::vector<HardestMasks> hardest;  // per combination, when the plan keeps them
+  explicit Tally(int combinations = 1, int keep = 0)
+      : counts(static_cast<std::size_t>(combinations)), frames(static_cast<std::size_t>(combinations)),
+        hardest(keep > 0 ? static_cast<std::size_t>(combinations) : 0, HardestMasks(keep)) {}
   void add(int combination, const TruthLabels& labels, const cv::Mat& mask, int number, bool perFrame) {
     Confusion frame;
     labels.score(mask, frame);
     counts[static_cast<std::size_t>(combination)] += frame;
     if (perFrame) frames[static_cast<std::size_t>(combination)].push_back({number, frame});
+    if (!hardest.empty()) hardest[static_cast<std::size_t>(combination)].add(number, frame, mask);
   }
 };
 
@@ -123,7 +132,7 @@ class WorkbenchPart {
     }
     for (int m = 0; m < kSweptCount; ++m) {
       masks_.push_back(std::find(plan.models.begin(), plan.models.end(), modelFolderName(m)) != plan.models.end());
-      tallies_.emplace_back(axes_.combinations());
+      tallies_.emplace_back(axes_.combinations(), keptHardest(plan));
     }
     const double frameBytes = static_cast<double>(frameSize.area()) * 5.0;
     limit_ = std::max(1, std::min(kMostHeldFrames, static_cast<int>(kHeldBytes / frameBytes)));
@@ -244,7 +253,7 @@ class LibraryPart {
  public:
   LibraryPart(const ModelSpec& spec, const VideoPlan& plan)
       : spec_(spec), axes_(plan.sweeps, [&spec](const std::string& a) { return isAxisOf(a, spec.name); }),
-        tally_(axes_.combinations()), masks_(static_cast<std::size_t>(axes_.combinations())),
+        tally_(axes_.combinations(), keptHardest(plan)), masks_(static_cast<std::size_t>(axes_.combinations())),
         watches_(static_cast<std::size_t>(axes_.combinations())), perFrame_(plan.perFrame) {
     const std::vector<bool> needed = axes_.needed(plan.settings, settingsOf(plan));
     for (int c = 0; c < axes_.combinations(); ++c) {
@@ -307,7 +316,7 @@ struct Parts {
   std::vector<Tally> results;
 
   Parts(const scenelearn::WorkbenchSettings& settings, const VideoPlan& plan, cv::Size size)
-      : results(plan.results.size()) {
+      : results(plan.results.size(), Tally(1, keptHardest(plan))) {
     if (anyWorkbenchModel(plan)) workbench = std::make_unique<WorkbenchPart>(settings, plan, size);
     for (const std::string& m : plan.models) {
       const ModelSpec* spec = findModel(m);
@@ -326,6 +335,27 @@ struct Parts {
     return workbench->mask(mask);
   }
 };
+
+// Each row's kept masks written as FOLDER/row<R>-<frame>.png, R from 1 in
+// the table's order.
+void writeHardest(const Parts& parts, const VideoPlan& plan) {
+  if (keptHardest(plan) == 0) return;
+  std::error_code made;
+  std::filesystem::create_directories(plan.keepFolder, made);
+  if (made) throw BadInput(plan.keepFolder + ": cannot be made: " + made.message());
+  std::size_t row = 0, lib = 0;
+  const auto prefix = [&] { return "row" + std::to_string(++row) + "-"; };
+  for (const std::string& m : plan.models) {
+    if (findModel(m)->workbench) {
+      int mask = 0;
+      while (modelFolderName(mask) != m) ++mask;
+      parts.workbench->tally(mask).hardest.front().write(plan.keepFolder, prefix());
+    } else {
+      parts.library[lib++]->tally().hardest.front().write(plan.keepFolder, prefix());
+    }
+  }
+  for (const Tally& r : parts.results) r.hardest.front().write(plan.keepFolder, prefix());
+}
 
 RowCounts rowOf(const Tally& tally, int combination, double ms) {
   return {tally.counts[static_cast<std::size_t>(combination)], ms, tally.frames[static_cast<std::size_t>(combination)]};
@@ -432,6 +462,7 @@ VideoUnits scoreUnits(const Sequence& sequence, const scenelearn::WorkbenchSetti
   }
   if (parts.workbench) parts.workbench->finish();
   if (masks) masks->commit();
+  writeHardest(parts, plan);
   VideoUnits out;
   out.units = unitsOf(parts, plan, last, counted);
   out.framesPlayed = last;

@@ -273,7 +273,7 @@ TEST_F(MergeProgram, SplitCommandLinesRefused) {
       {{"--dataset", "tree", "--shard", "0/3", "--json", "p.json"}, "--shard 0/3: expected K/N"},
       {{"1", "30", "seq", "--shard", "1/2", "--json", "p.json"}, "--shard goes with --dataset"},
       {{"--merge"}, "--merge takes the parts: --merge FILE... or a folder of them"},
-      {{"--merge", "a.json", "--csv"}, "--merge goes with no other option than --partial and --json"},
+      {{"--merge", "a.json", "--csv"}, "--merge goes with no other option than --partial, --json and --report"},
       {{"--dataset", "tree", "--partial"}, "--partial goes with --merge"},
   };
   for (const Refused& c : cases) {

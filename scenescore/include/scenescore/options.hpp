@@ -68,6 +68,10 @@ struct Options {
   std::optional<std::string> perFrame;
   // --rank: the ranked table after the table.
   bool rank = false;
+  // --report DIR: the run as a page with pictures (report_page.hpp).
+  std::optional<std::string> report;
+  // --report-models LIST: with --report, rows shown beside the best-ranked one.
+  std::vector<std::string> reportModels;
   // --compare A.json: the differences between A and the one positional
   // argument B.json.
   std::optional<std::string> compare;
@@ -85,7 +89,7 @@ struct Options {
   // The values swept: empty without --sweep.
   std::vector<int> sweepValues() const;
   // Whether the run scores its settings as work units (scoreUnits): with
-  // any sweep, --models, --set, --json, --per-frame or --rank.
+  // any sweep, --models, --set, --json, --per-frame, --rank or --report.
   bool byUnits() const;
   // The models that run: --models, or the six.
   std::vector<std::string> chosenModels() const;

@@ -10,7 +10,11 @@
 
 #include "scenelearn/settings.hpp"
 #include "scenescore/options.hpp"
+#include "scenescore/grid_report.hpp"
+#include "scenescore/report.hpp"
+#include "scenescore/report_page.hpp"
 #include "scenescore/results_file.hpp"
+#include "scenescore/run_summary.hpp"
 
 #include <cstdio>
 #include <functional>
@@ -42,6 +46,14 @@ ResultsFile scoreRun(const Options& options, const scenelearn::WorkbenchSettings
 // merge of its parts prints): `plotPath` gets the plot.
 std::string reportResults(const ResultsFile& results, const Options& options,
                           const scenelearn::WorkbenchSettings& given, const std::optional<std::string>& plotPath);
+
+// The figure per value of a one-number sweep, and per pair of a grid, as
+// the text and the plot show them (the page of --report too).
+SweepResult sweepResultOf(const ResultsFile& results, const std::vector<SettingSummary>& summaries);
+GridResult gridResultOf(const ResultsFile& results, const std::vector<SettingSummary>& summaries);
+
+// What --report asks of the page written into `folder`.
+ReportRequest reportRequestOf(const Options& options, const std::string& folder);
 
 // --compare A.json B.json. Throws ResultsFileError naming the file.
 std::string runComparison(const Options& options);

@@ -32,6 +32,11 @@ struct VideoPlan {
   // run without sweeps only); then every picture is played.
   std::vector<std::string> saveFolders;
   bool perFrame = false;                    // keep every counted frame's counts
+  // Without sweeps: each row's masks of its keepHardest hardest counted
+  // frames written into keepFolder as row<R>-<frame>.png (R from 1 in the
+  // table's order), for a report (error_pictures.hpp). Empty: none kept.
+  std::string keepFolder;
+  int keepHardest = 0;
   // The settings to score (a part of a split run: its units of this
   // video), in increasing order; empty for every setting. Work that only
   // other settings need is not done.
