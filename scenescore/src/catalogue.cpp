@@ -20,7 +20,7 @@ constexpr double kBig = 1e6;
 // a rate from 0 (no learning) to 1 (the last frame only).
 const ParameterSpec kLearningRate{"learningRate", K::Real, -1, 1, -1};
 
-std::vector<ModelSpec> buildCatalogue() {
+std::vector<ModelEntry> buildCatalogue() {
   const int none = cv::bgsegm::LSBP_CAMERA_MOTION_COMPENSATION_NONE;
   const int lk = cv::bgsegm::LSBP_CAMERA_MOTION_COMPENSATION_LK;
   return {
@@ -119,7 +119,7 @@ std::string join(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string parameterNamesText(const ModelSpec& model) {
+std::string parameterNamesText(const ModelEntry& model) {
   std::vector<std::string> names;
   for (const ParameterSpec& p : model.parameters) names.push_back(p.name);
   return join(names);
@@ -127,7 +127,7 @@ std::string parameterNamesText(const ModelSpec& model) {
 
 std::string libraryModelNamesText() {
   std::vector<std::string> names;
-  for (const ModelSpec& m : modelCatalogue()) {
+  for (const ModelEntry& m : modelCatalogue()) {
     if (!m.workbench) names.push_back(m.name);
   }
   return join(names);
@@ -166,7 +166,7 @@ double readValue(const ParameterSpec& parameter, const std::string& text, const 
 
 // MODEL.PARAM or a workbench number, resolved; `what` names the text.
 struct NamedParameter {
-  const ModelSpec* model = nullptr;  // null: a workbench number
+  const ModelEntry* model = nullptr;  // null: a workbench number
   const ParameterSpec* parameter = nullptr;
 };
 
@@ -176,7 +176,7 @@ NamedParameter resolveLibraryParameter(const std::string& name, const std::strin
     throw CatalogueError(what + ": MODEL.PARAM expected (models with parameters: " + libraryModelNamesText() + ")");
   }
   const std::string modelName = name.substr(0, dot);
-  const ModelSpec* model = findModel(modelName);
+  const ModelEntry* model = findModel(modelName);
   if (!model || model->workbench) {
     throw CatalogueError(what + ": no model '" + modelName + "' with parameters (models with parameters: " +
                          libraryModelNamesText() + ")");
@@ -210,13 +210,13 @@ const char* workbenchModelOf(const std::string& number) {
 
 }  // namespace
 
-const std::vector<ModelSpec>& modelCatalogue() {
-  static const std::vector<ModelSpec> catalogue = buildCatalogue();
+const std::vector<ModelEntry>& modelCatalogue() {
+  static const std::vector<ModelEntry> catalogue = buildCatalogue();
   return catalogue;
 }
 
-const ModelSpec* findModel(const std::string& name) {
-  for (const ModelSpec& m : modelCatalogue()) {
+const ModelEntry* findModel(const std::string& name) {
+  for (const ModelEntry& m : modelCatalogue()) {
     if (name == m.name) return &m;
   }
   return nullptr;
@@ -228,7 +228,7 @@ std::vector<std::string> defaultModels() {
 
 std::string modelNamesText() {
   std::vector<std::string> names;
-  for (const ModelSpec& m : modelCatalogue()) names.push_back(m.name);
+  for (const ModelEntry& m : modelCatalogue()) names.push_back(m.name);
   return join(names);
 }
 
@@ -239,7 +239,7 @@ std::vector<std::string> parseModelList(const std::string& list) {
   for (;;) {
     const std::size_t end = std::min(list.find(',', begin), list.size());
     const std::string name = list.substr(begin, end - begin);
-    const ModelSpec* model = findModel(name);
+    const ModelEntry* model = findModel(name);
     if (!model) {
       throw CatalogueError("--models: no model '" + name + "' (models: " + modelNamesText() + ", or none)");
     }
@@ -256,7 +256,7 @@ std::vector<std::string> parseModelList(const std::string& list) {
   return names;
 }
 
-const ParameterSpec* findParameter(const ModelSpec& model, const std::string& name) {
+const ParameterSpec* findParameter(const ModelEntry& model, const std::string& name) {
   for (const ParameterSpec& p : model.parameters) {
     if (name == p.name) return &p;
   }
@@ -286,7 +286,7 @@ ParameterValue parseParameterSetting(const std::string& text) {
   return {named.model->name, named.parameter->name, value};
 }
 
-std::vector<double> parameterValues(const ModelSpec& model, const std::vector<ParameterValue>& settings) {
+std::vector<double> parameterValues(const ModelEntry& model, const std::vector<ParameterValue>& settings) {
   std::vector<double> values;
   for (const ParameterSpec& p : model.parameters) values.push_back(p.defaultValue);
   for (const ParameterValue& s : settings) {
@@ -300,7 +300,7 @@ std::vector<double> parameterValues(const ModelSpec& model, const std::vector<Pa
 
 std::vector<ParameterValue> changedParameters(const std::vector<ParameterValue>& settings) {
   std::vector<ParameterValue> changed;
-  for (const ModelSpec& model : modelCatalogue()) {
+  for (const ModelEntry& model : modelCatalogue()) {
     const std::vector<double> values = parameterValues(model, settings);
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (values[i] != model.parameters[i].defaultValue) {
@@ -341,9 +341,9 @@ std::vector<NamedNumber> runNumbers(const scenelearn::WorkbenchSettings& setting
 }
 
 bool sweepAffects(const std::string& sweep, const std::string& model) {
-  const ModelSpec* spec = findModel(model);
-  if (!spec) return false;
-  if (sweep == "factor") return spec->workbench;
+  const ModelEntry* catalogued = findModel(model);
+  if (!catalogued) return false;
+  if (sweep == "factor") return catalogued->workbench;
   if (findWorkbenchNumber(sweep)) return model.compare(0, std::string(workbenchModelOf(sweep)).size(),
                                                         workbenchModelOf(sweep)) == 0;
   const std::size_t dot = sweep.find('.');
@@ -389,7 +389,7 @@ SweepAxis parseSweepAxis(const std::string& text, const std::vector<std::string>
   return axis;
 }
 
-LibraryModel::LibraryModel(const ModelSpec& model, const std::vector<double>& values) : spec_(&model) {
+LibraryModel::LibraryModel(const ModelEntry& model, const std::vector<double>& values) : entry_(&model) {
   auto v = [&](const char* name) {
     for (std::size_t i = 0; i < model.parameters.size(); ++i) {
       if (std::string(name) == model.parameters[i].name) return values[i];

@@ -79,9 +79,9 @@ std::map<int, cv::Mat> replayWorkbench(const Sequence& sequence, const RowSettin
   return out;
 }
 
-std::map<int, cv::Mat> replayLibrary(const Sequence& sequence, const RowSetting& setting, const ModelSpec& spec,
+std::map<int, cv::Mat> replayLibrary(const Sequence& sequence, const RowSetting& setting, const ModelEntry& catalogued,
                                      const std::set<int>& wanted) {
-  LibraryModel model(spec, parameterValues(spec, setting.parameters));
+  LibraryModel model(catalogued, parameterValues(catalogued, setting.parameters));
   std::map<int, cv::Mat> out;
   cv::Mat mask;
   for (int number = 1; number <= *wanted.rbegin(); ++number) {
@@ -208,11 +208,11 @@ std::map<int, cv::Mat> replayMasks(const Sequence& sequence, const RowSetting& s
     for (int f : wanted) out[f] = readResultsMask(resultsMaskPath(setting.row.folder, f), sequence.frameSize());
     return out;
   }
-  const ModelSpec* spec = findModel(setting.row.name);
-  if (!spec) throw BadInput(setting.row.name + ": no such model");
-  const int mask = workbenchMask(spec->name);
+  const ModelEntry* catalogued = findModel(setting.row.name);
+  if (!catalogued) throw BadInput(setting.row.name + ": no such model");
+  const int mask = workbenchMask(catalogued->name);
   if (mask >= 0) return replayWorkbench(sequence, setting, mask, wanted);
-  return replayLibrary(sequence, setting, *spec, wanted);
+  return replayLibrary(sequence, setting, *catalogued, wanted);
 }
 
 }  // namespace scenescore

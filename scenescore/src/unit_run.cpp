@@ -374,8 +374,8 @@ SweepResult sweepResultOf(const ResultsFile& results, const std::vector<SettingS
     sweep.referenceModels.push_back(run.rows[r].label);
     sweep.referenceFMeasures.push_back(summaries.front().rows[r].overall.figures[kFMeasure]);
     // Library models whose parameters are all their defaults.
-    const ModelSpec* spec = findModel(run.rows[r].name);
-    bool defaults = spec && !spec->workbench && run.rows[r].folder.empty();
+    const ModelEntry* catalogued = findModel(run.rows[r].name);
+    bool defaults = catalogued && !catalogued->workbench && run.rows[r].folder.empty();
     for (const ParameterValue& p : run.parameters) defaults = defaults && p.model != run.rows[r].name;
     leading = leading && defaults;
     if (leading) ++sweep.defaultReferences;

@@ -251,8 +251,8 @@ class WorkbenchPart {
 // parameters.
 class LibraryPart {
  public:
-  LibraryPart(const ModelSpec& spec, const VideoPlan& plan)
-      : spec_(spec), axes_(plan.sweeps, [&spec](const std::string& a) { return isAxisOf(a, spec.name); }),
+  LibraryPart(const ModelEntry& catalogued, const VideoPlan& plan)
+      : entry_(catalogued), axes_(plan.sweeps, [&catalogued](const std::string& a) { return isAxisOf(a, catalogued.name); }),
         tally_(axes_.combinations(), keptHardest(plan)), masks_(static_cast<std::size_t>(axes_.combinations())),
         watches_(static_cast<std::size_t>(axes_.combinations())), perFrame_(plan.perFrame) {
     const std::vector<bool> needed = axes_.needed(plan.settings, settingsOf(plan));
@@ -264,9 +264,9 @@ class LibraryPart {
       }
       std::vector<ParameterValue> parameters = plan.parameters;
       for (const auto& [name, value] : axes_.values(c)) {
-        parameters.push_back({spec.name, name.substr(std::string(spec.name).size() + 1), value});
+        parameters.push_back({catalogued.name, name.substr(std::string(catalogued.name).size() + 1), value});
       }
-      instances_.push_back(std::make_unique<LibraryModel>(spec, parameterValues(spec, parameters)));
+      instances_.push_back(std::make_unique<LibraryModel>(catalogued, parameterValues(catalogued, parameters)));
     }
   }
 
@@ -293,7 +293,7 @@ class LibraryPart {
   }
 
  private:
-  const ModelSpec& spec_;
+  const ModelEntry& entry_;
   AxisSubset axes_;
   Tally tally_;
   std::vector<std::unique_ptr<LibraryModel>> instances_;
@@ -319,8 +319,8 @@ struct Parts {
       : results(plan.results.size(), Tally(1, keptHardest(plan))) {
     if (anyWorkbenchModel(plan)) workbench = std::make_unique<WorkbenchPart>(settings, plan, size);
     for (const std::string& m : plan.models) {
-      const ModelSpec* spec = findModel(m);
-      if (spec && !spec->workbench) library.push_back(std::make_unique<LibraryPart>(*spec, plan));
+      const ModelEntry* catalogued = findModel(m);
+      if (catalogued && !catalogued->workbench) library.push_back(std::make_unique<LibraryPart>(*catalogued, plan));
     }
   }
 
@@ -328,8 +328,8 @@ struct Parts {
   const cv::Mat& savedMask(const VideoPlan& plan, std::size_t m) const {
     std::size_t lib = 0;
     for (std::size_t i = 0; i < m; ++i) lib += findModel(plan.models[i])->workbench ? 0 : 1;
-    const ModelSpec* spec = findModel(plan.models[m]);
-    if (!spec->workbench) return library[lib]->mask();
+    const ModelEntry* catalogued = findModel(plan.models[m]);
+    if (!catalogued->workbench) return library[lib]->mask();
     int mask = 0;
     while (modelFolderName(mask) != plan.models[m]) ++mask;
     return workbench->mask(mask);
@@ -404,9 +404,9 @@ long long passesPerPicture(const VideoPlan& plan) {
     passes += 1 + (axes.empty() ? 0 : neededCount(axes));
   }
   for (const std::string& m : plan.models) {
-    const ModelSpec* spec = findModel(m);
-    if (spec && !spec->workbench) {
-      passes += neededCount(AxisSubset(plan.sweeps, [spec](const std::string& a) { return isAxisOf(a, spec->name); }));
+    const ModelEntry* catalogued = findModel(m);
+    if (catalogued && !catalogued->workbench) {
+      passes += neededCount(AxisSubset(plan.sweeps, [catalogued](const std::string& a) { return isAxisOf(a, catalogued->name); }));
     }
   }
   return std::max(1LL, passes);

@@ -23,7 +23,7 @@ TEST(Catalogue, ModelListIsPutInTheTablesOrder) {
   EXPECT_TRUE(scenescore::parseModelList("none").empty());
   EXPECT_EQ(scenescore::defaultModels(), (std::vector<std::string>{"average-raw", "average-cleaned", "codebook-raw",
                                                                    "codebook-cleaned", "MOG2", "KNN"}));
-  for (const scenescore::ModelSpec& m : scenescore::modelCatalogue()) {
+  for (const scenescore::ModelEntry& m : scenescore::modelCatalogue()) {
     EXPECT_EQ(scenescore::parseModelList(m.name), std::vector<std::string>{m.name});
   }
 }
@@ -198,10 +198,10 @@ class SettingReachesTheLibrary : public ::testing::TestWithParam<ByHand> {};
 
 TEST_P(SettingReachesTheLibrary, SameMasksAsTheObjectConfiguredByHand) {
   const scenescore::ParameterValue p = scenescore::parseParameterSetting(GetParam().setting);
-  const scenescore::ModelSpec& spec = *scenescore::findModel(p.model);
-  scenescore::LibraryModel model(spec, scenescore::parameterValues(spec, {p}));
+  const scenescore::ModelEntry& catalogued = *scenescore::findModel(p.model);
+  scenescore::LibraryModel model(catalogued, scenescore::parameterValues(catalogued, {p}));
   cv::Ptr<cv::BackgroundSubtractor> byHand = GetParam().make();
-  scenescore::LibraryModel byDefault(spec, scenescore::parameterValues(spec, {}));
+  scenescore::LibraryModel byDefault(catalogued, scenescore::parameterValues(catalogued, {}));
   // Each run alone from the same random state: some of the library's
   // subtractors draw from the thread's random generator.
   const std::vector<cv::Mat> frames = movingSquare();

@@ -50,7 +50,7 @@ void writeTree(const std::string& root) {
 
 std::string allModels() {
   std::string list;
-  for (const scenescore::ModelSpec& m : scenescore::modelCatalogue()) list += (list.empty() ? "" : ",") + std::string(m.name);
+  for (const scenescore::ModelEntry& m : scenescore::modelCatalogue()) list += (list.empty() ? "" : ",") + std::string(m.name);
   return list;
 }
 

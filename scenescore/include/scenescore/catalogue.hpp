@@ -44,7 +44,7 @@ struct ParameterSpec {
   double defaultValue;
 };
 
-struct ModelSpec {
+struct ModelEntry {
   const char* name;   // "average-raw", "MOG2", ...
   const char* label;  // as the table prints it: "average raw", "MOG2"
   bool workbench;     // one of the workbench's four masks
@@ -52,9 +52,9 @@ struct ModelSpec {
 };
 
 // Every model, in the table's order.
-const std::vector<ModelSpec>& modelCatalogue();
+const std::vector<ModelEntry>& modelCatalogue();
 // Null when there is no model of that name (names are case-sensitive).
-const ModelSpec* findModel(const std::string& name);
+const ModelEntry* findModel(const std::string& name);
 // The models of a run without --models: the workbench's four, MOG2, KNN.
 std::vector<std::string> defaultModels();
 // "average-raw, average-cleaned, ..., LSBP".
@@ -70,12 +70,12 @@ ParameterValue parseParameterSetting(const std::string& text);
 // The setting of one parameter checked; `what` names it in the error.
 void checkParameterValue(const ParameterSpec& parameter, double value, const std::string& what);
 // Null when `model` has no parameter `name`.
-const ParameterSpec* findParameter(const ModelSpec& model, const std::string& name);
+const ParameterSpec* findParameter(const ModelEntry& model, const std::string& name);
 
 // The values of every parameter of a library model: the defaults, with the
 // settings of that model applied (a later setting of the same parameter
 // wins).
-std::vector<double> parameterValues(const ModelSpec& model, const std::vector<ParameterValue>& settings);
+std::vector<double> parameterValues(const ModelEntry& model, const std::vector<ParameterValue>& settings);
 // The settings that differ from their defaults, one per parameter, in the
 // catalogue's order: what the header and the results file list.
 std::vector<ParameterValue> changedParameters(const std::vector<ParameterValue>& settings);
@@ -106,16 +106,16 @@ bool sweepAffects(const std::string& sweep, const std::string& model);
 // parameterValues), fed frames in order.
 class LibraryModel {
  public:
-  LibraryModel(const ModelSpec& model, const std::vector<double>& values);
+  LibraryModel(const ModelEntry& model, const std::vector<double>& values);
   // The mask of the next frame: 255 foreground, 127 a shadow (MOG2 and KNN
   // with detectShadows; scored as background), 0 background. The masks are
   // the same whatever runs beside the model and for any number of the
   // library's threads.
   void feed(const cv::Mat& frame, cv::Mat& mask);
-  const ModelSpec& spec() const { return *spec_; }
+  const ModelEntry& catalogued() const { return *entry_; }
 
  private:
-  const ModelSpec* spec_;
+  const ModelEntry* entry_;
   cv::Ptr<cv::BackgroundSubtractor> subtractor_;
   double learningRate_ = -1;
   // The random generator's state this model draws from (see feed()); the
