@@ -3,7 +3,12 @@
 #include "scenescore/learning_window.hpp"
 #include "scenescore/results_sources.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 namespace scenescore {
 namespace {
@@ -32,6 +37,37 @@ VideoTask taskOf(const VideoEntry& v, const Sequence& sequence, const scenelearn
   return task;
 }
 
+// A video's layout as opened: the sequence, or what opening it threw.
+struct OpenedVideo {
+  std::optional<Sequence> sequence;
+  std::exception_ptr failure;
+};
+
+// Every video's layout checked, side by side on the usable cores: opening a
+// sequence lists its folders and decodes its first picture, which on a
+// large tree is most of the time before the first unit starts. The results
+// are taken in name order afterwards, so what is reported (and where a run
+// without --skip-bad stops) is as if they had been opened one by one.
+std::vector<OpenedVideo> openVideos(const std::vector<VideoEntry>& videos, Sequence::FirstPicture first) {
+  std::vector<OpenedVideo> opened(videos.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t v; (v = next++) < videos.size();) {
+      try {
+        opened[v].sequence.emplace(videos[v].path, first);
+      } catch (...) {
+        opened[v].failure = std::current_exception();
+      }
+    }
+  };
+  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(usableCores()), videos.size());
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  return opened;
+}
+
 }  // namespace
 
 long long WorkUnits::pictures() const {
@@ -46,10 +82,16 @@ WorkUnits buildWorkUnits(const Options& options, const scenelearn::WorkbenchSett
   for (const ResultsSource& r : results) {
     if (!isFolder(r.folder)) throw BadInput(r.folder + ": no such folder");
   }
+  // A run of other methods' masks alone decodes no input picture.
+  const auto first =
+      options.chosenModels().empty() ? Sequence::FirstPicture::headerOnly : Sequence::FirstPicture::decoded;
+  std::vector<OpenedVideo> opened = openVideos(videos, first);
   WorkUnits units;
-  for (const VideoEntry& v : videos) {
+  for (std::size_t i = 0; i < videos.size(); ++i) {
+    const VideoEntry& v = videos[i];
     try {
-      const Sequence sequence(v.path);
+      if (opened[i].failure) std::rethrow_exception(opened[i].failure);
+      const Sequence& sequence = *opened[i].sequence;
       const scenelearn::WorkbenchSettings settings = settingsFor(given, sequence, options);
       noteEarlyCountedFrames(sequence, settings, v.category + "/" + v.name + ": ", err);
       units.tasks.push_back(taskOf(v, sequence, settings, results, options));

@@ -25,6 +25,41 @@ const cv::Mat& invalidTable() {
   return table;
 }
 
+struct RowCounts {
+  std::int64_t motion = 0, background = 0, shadow = 0;
+};
+
+// One row of the truth's labels, and whether all its values are valid.
+// Without branches and with pointers that do not overlap, so that the
+// compiler runs it on vectors: each test is a byte of 0 or 255, as are the
+// region's bytes.
+template <bool Region>
+bool labelRow(const uchar* __restrict t, const uchar* __restrict r, uchar* __restrict motion,
+              uchar* __restrict background, uchar* __restrict shadow, int cols, RowCounts& counts) {
+  std::uint32_t motionRow = 0, backgroundRow = 0, shadowRow = 0;
+  uchar invalid = 0;
+  for (int x = 0; x < cols; ++x) {
+    const uchar v = t[x];
+    const uchar isStatic = static_cast<uchar>(-static_cast<uchar>(v == kTruthStatic));
+    const uchar isShadow = static_cast<uchar>(-static_cast<uchar>(v == kTruthShadow));
+    const uchar isMotion = static_cast<uchar>(-static_cast<uchar>(v == kTruthMotion));
+    const uchar isOther = static_cast<uchar>(-static_cast<uchar>((v == kTruthOutside) | (v == kTruthUnknown)));
+    invalid |= static_cast<uchar>(~(isStatic | isShadow | isMotion | isOther));
+    const uchar counted = Region ? r[x] : 0xFF;
+    const uchar m = isMotion & counted, s = isShadow & counted, b = (isStatic | isShadow) & counted;
+    motion[x] = m;
+    shadow[x] = s;
+    background[x] = b;
+    motionRow += m & 1;
+    shadowRow += s & 1;
+    backgroundRow += b & 1;
+  }
+  counts.motion += motionRow;
+  counts.background += backgroundRow;
+  counts.shadow += shadowRow;
+  return invalid == 0;
+}
+
 }  // namespace
 
 Confusion& Confusion::operator+=(const Confusion& other) {
@@ -92,28 +127,28 @@ void TruthLabels::assign(const cv::Mat& truth, const cv::Mat& roi) {
 bool TruthLabels::assignChecked(const cv::Mat& truth, const cv::Mat& roi, int& badValue, cv::Point& where) {
   motion_.create(truth.size(), CV_8UC1);
   background_.create(truth.size(), CV_8UC1);
-  int motionCount = 0, backgroundCount = 0;
+  shadow_.create(truth.size(), CV_8UC1);
+  RowCounts counts;
   for (int y = 0; y < truth.rows; ++y) {
     const uchar* t = truth.ptr<uchar>(y);
-    const uchar* r = roi.empty() ? nullptr : roi.ptr<uchar>(y);
-    uchar* motion = motion_.ptr<uchar>(y);
-    uchar* background = background_.ptr<uchar>(y);
-    for (int x = 0; x < truth.cols; ++x) {
-      const uchar v = t[x];
-      if (v != kTruthStatic && v != kTruthShadow && v != kTruthOutside && v != kTruthUnknown && v != kTruthMotion) {
-        badValue = v;
-        where = cv::Point(x, y);
-        return false;
+    const bool valid = roi.empty() ? labelRow<false>(t, nullptr, motion_.ptr<uchar>(y), background_.ptr<uchar>(y),
+                                                     shadow_.ptr<uchar>(y), truth.cols, counts)
+                                   : labelRow<true>(t, roi.ptr<uchar>(y), motion_.ptr<uchar>(y),
+                                                    background_.ptr<uchar>(y), shadow_.ptr<uchar>(y), truth.cols, counts);
+    if (!valid) {
+      for (int x = 0; x < truth.cols; ++x) {
+        const uchar v = t[x];
+        if (v != kTruthStatic && v != kTruthShadow && v != kTruthOutside && v != kTruthUnknown && v != kTruthMotion) {
+          badValue = v;
+          where = cv::Point(x, y);
+          return false;
+        }
       }
-      const uchar counted = r == nullptr ? 0xFF : r[x];
-      motion[x] = v == kTruthMotion ? counted : 0;
-      background[x] = v == kTruthStatic || v == kTruthShadow ? counted : 0;
-      motionCount += motion[x] != 0 ? 1 : 0;
-      backgroundCount += background[x] != 0 ? 1 : 0;
     }
   }
-  motionCount_ = motionCount;
-  backgroundCount_ = backgroundCount;
+  motionCount_ = static_cast<int>(counts.motion);
+  backgroundCount_ = static_cast<int>(counts.background);
+  shadowCount_ = static_cast<int>(counts.shadow);
   return true;
 }
 

@@ -130,6 +130,16 @@ cv::Mat readPicture(const std::string& path, int flags, std::uint64_t available)
   return picture;
 }
 
+// The size the header of the picture in `path` gives, or an empty size when
+// it cannot be had without decoding (a format or header not understood):
+// the picture is then decoded, with its messages. A claim too large to
+// decode is still the frames' size when nothing decodes them.
+cv::Size headerSize(const std::string& path) {
+  if (fileProblem(path)) return cv::Size();
+  const std::optional<cv::Size> size = suite::claimedPictureSize(path);
+  return size && size->width > 0 && size->height > 0 ? *size : cv::Size();
+}
+
 // temporalROI.txt holds two numbers; more than this is not one.
 constexpr std::size_t kRangeFileLimit = 4096;
 
@@ -194,7 +204,7 @@ std::map<std::string, std::vector<long long>> inputNumbers(const std::string& in
 
 }  // namespace
 
-Sequence::Sequence(const std::string& dir) : dir_(dir), memory_(suite::availableMemory()) {
+Sequence::Sequence(const std::string& dir, FirstPicture first) : dir_(dir), memory_(suite::availableMemory()) {
   if (const auto problem = folderProblem(dir)) throw BadInput(dir + ": " + *problem);
   const std::string input = dir + "/input";
   const std::string truth = dir + "/groundtruth";
@@ -225,7 +235,8 @@ Sequence::Sequence(const std::string& dir) : dir_(dir), memory_(suite::available
                std::to_string(frameCount_) + " of the sequence";
   }
   readRange(dir + "/temporalROI.txt", frameCount_, firstCounted_, lastCounted_, gapAfter);
-  frameSize_ = readFrame(1).size();
+  frameSize_ = first == FirstPicture::headerOnly ? headerSize(framePath(1)) : cv::Size();
+  if (frameSize_.empty()) frameSize_ = readFrame(1).size();
 
   // ROI.bmp is optional, but a link to nothing is a mistake, not "none".
   const std::string roiPath = dir + "/ROI.bmp";

@@ -271,6 +271,32 @@ TEST_F(CompareProgram, OnlyTheGivenMasksWithModelsNone) {
   for (int v = 0; v < 3; ++v) EXPECT_TRUE(sameCounts(countsOf(r, "theirs", v), countsOf(*all_, "KNN", v)));
 }
 
+// Scoring other masks alone decodes no input picture: on a copy of the tree
+// whose input pictures keep only their headers, the masks score as on the
+// whole tree, while a model there has nothing to learn from.
+TEST_F(CompareProgram, ModelsNoneDecodesNoInputPicture) {
+  const Outcome saved = run({"--models", "KNN", "--save-masks", dir_->file("headers-masks")});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::string headers = dir_->file("headers");
+  fs::copy(dir_->file("tree"), headers, fs::copy_options::recursive);
+  for (const auto& entry : fs::recursive_directory_iterator(headers)) {
+    if (entry.path().parent_path().filename() == "input") fs::resize_file(entry.path(), 33);  // signature and IHDR
+  }
+  const std::vector<std::string> onHeaders = {"--dataset", headers, "--learn", "20"};
+  std::vector<std::string> args = onHeaders;
+  args.insert(args.end(), {"--models", "none", "--results", "theirs=" + dir_->file("headers-masks/KNN"), "--json",
+                           dir_->file("headers.json")});
+  const Outcome masksOnly = scenescore_test::runScore(args, dir_->path());
+  ASSERT_EQ(masksOnly.status, 0) << masksOnly.err;
+  const ResultsFile r = scenescore::readResultsFile(dir_->file("headers.json"));
+  for (int v = 0; v < 3; ++v) EXPECT_TRUE(sameCounts(countsOf(r, "theirs", v), countsOf(*all_, "KNN", v)));
+  args = onHeaders;
+  args.insert(args.end(), {"--models", "KNN"});
+  const Outcome model = scenescore_test::runScore(args, dir_->path());
+  EXPECT_NE(model.status, 0);
+  EXPECT_NE(model.err.find("in000001.png: cannot be read as a picture"), std::string::npos) << model.err;
+}
+
 struct Refused {
   std::vector<std::string> args;
   std::string line;  // the first line on stderr

@@ -151,6 +151,57 @@ TEST(RegionOfInterest, ZeroIsNotCounted) {
   expectCounts({1, 1, 0, 1}, counts);
 }
 
+// The labels made while the truth is checked (as every scored frame's are)
+// are those of the separate steps, hard shadow included, on pictures with
+// every value, a region and rows of odd lengths.
+TEST(TruthLabels, CheckedInOnePassAsInSeparateSteps) {
+  const int values[] = {0, 50, 85, 170, 255};
+  cv::RNG rng(7);
+  for (const cv::Size size : {cv::Size(1, 1), cv::Size(37, 13), cv::Size(64, 33)}) {
+    for (const bool withRegion : {false, true}) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + (withRegion ? ", region" : ""));
+      cv::Mat truth(size, CV_8UC1), mask(size, CV_8UC1), roi;
+      for (int i = 0; i < truth.rows * truth.cols; ++i) {
+        truth.data[i] = static_cast<uchar>(values[rng.uniform(0, 5)]);
+        mask.data[i] = static_cast<uchar>(rng.uniform(0, 3) * 127 + (rng.uniform(0, 3) == 2 ? 1 : 0));
+      }
+      if (withRegion) {
+        roi.create(size, CV_8UC1);
+        for (int i = 0; i < roi.rows * roi.cols; ++i) roi.data[i] = rng.uniform(0, 4) == 0 ? 0 : 255;
+      }
+      scenescore::TruthLabels separate, onePass;
+      separate.assign(truth, roi);
+      int bad = -1;
+      cv::Point where;
+      ASSERT_TRUE(onePass.assignChecked(truth, roi, bad, where));
+      EXPECT_EQ(onePass.motionPixels(), separate.motionPixels());
+      EXPECT_EQ(onePass.backgroundPixels(), separate.backgroundPixels());
+      EXPECT_EQ(onePass.shadowPixels(), separate.shadowPixels());
+      Confusion a, b;
+      separate.score(mask, a);
+      onePass.score(mask, b);
+      expectCounts(a, b);
+      EXPECT_EQ(b.shadowFalsePositives, a.shadowFalsePositives);
+      EXPECT_EQ(b.shadowPixels, a.shadowPixels);
+      if (size.area() > 100) {
+        EXPECT_GT(b.shadowPixels, 0);
+      }
+    }
+  }
+}
+
+TEST(TruthLabels, CheckedLabelsNameTheFirstInvalidValue) {
+  cv::Mat truth = cv::Mat::zeros(5, 40, CV_8UC1);
+  truth.at<uchar>(2, 33) = 51;
+  truth.at<uchar>(3, 1) = 7;
+  scenescore::TruthLabels labels;
+  int bad = -1;
+  cv::Point where;
+  EXPECT_FALSE(labels.assignChecked(truth, cv::Mat(), bad, where));
+  EXPECT_EQ(bad, 51);
+  EXPECT_EQ(where, cv::Point(33, 2));
+}
+
 TEST(Confusion, SumsAddUp) {
   Confusion total{1, 2, 3, 4};
   total += Confusion{10, 20, 30, 40};

@@ -30,11 +30,16 @@ class TruthLabels;
 
 class Sequence {
  public:
+  // How the first input picture gives the frames' size: decoded, or, for a
+  // run that decodes no input picture at all (only other methods' masks
+  // scored), read from its header where the header can be parsed.
+  enum class FirstPicture { decoded, headerOnly };
+
   // Checks the layout: the folders, the first input picture (read for its
   // size), temporalROI.txt (at most a few KB of it) and its range against
   // the number of pictures, and ROI.bmp when it is there (a link to nothing
   // is refused). Throws BadInput.
-  explicit Sequence(const std::string& dir);
+  explicit Sequence(const std::string& dir, FirstPicture first = FirstPicture::decoded);
 
   int frameCount() const { return frameCount_; }
   int firstCounted() const { return firstCounted_; }
