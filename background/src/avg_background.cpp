@@ -25,6 +25,22 @@ void AvgBackground::checkFrame(const cv::Mat& frame) const {
 // when ceil(lower) <= v, and v < upper exactly when v <= ceil(upper) - 1;
 // clamped to the byte range, a band that holds no byte (or has a NaN end,
 // which holds nothing) becomes 255 .. 0.
+namespace {
+void byteBandsOf(const float* lower, const float* upper, uchar* low, uchar* high, int values) {
+  for (int i = 0; i < values; ++i) {
+    const float first = std::max(std::ceil(lower[i]), 0.0f);           // NaN stays NaN
+    const float last = std::min(std::ceil(upper[i]) - 1.0f, 255.0f);  // likewise
+    if (first <= last) {
+      low[i] = static_cast<uchar>(first);
+      high[i] = static_cast<uchar>(last);
+    } else {
+      low[i] = 255;
+      high[i] = 0;
+    }
+  }
+}
+}  // namespace
+
 void AvgBackground::updateByteBands() {
   lowBytes_.create(lowerImage_.size(), CV_8UC3);
   highBytes_.create(upperImage_.size(), CV_8UC3);
@@ -35,17 +51,31 @@ void AvgBackground::updateByteBands() {
       const float* upper = upperImage_.ptr<float>(y);
       uchar* low = lowBytes_.ptr<uchar>(y);
       uchar* high = highBytes_.ptr<uchar>(y);
-      for (int i = 0; i < values; ++i) {
-        const float first = std::max(std::ceil(lower[i]), 0.0f);           // NaN stays NaN
-        const float last = std::min(std::ceil(upper[i]) - 1.0f, 255.0f);  // likewise
-        if (first <= last) {
-          low[i] = static_cast<uchar>(first);
-          high[i] = static_cast<uchar>(last);
-        } else {
-          low[i] = 255;
-          high[i] = 0;
+      int i = 0;
+#if CV_SIMD128
+      // Sixteen values at a time, as byteBandsOf gives them: the ends are
+      // first clamped to -1 .. 256 (257 for the upper), which changes no
+      // band, so that their ceilings fit an integer; a NaN end is clamped
+      // too, and its band then made empty.
+      const cv::v_float32x4 minusOne = cv::v_setall_f32(-1.0f), lowTop = cv::v_setall_f32(256.0f),
+                            highTop = cv::v_setall_f32(257.0f);
+      const cv::v_int32x4 zero = cv::v_setzero_s32(), one = cv::v_setall_s32(1), byteTop = cv::v_setall_s32(255);
+      for (; i + 16 <= values; i += 16) {
+        cv::v_int32x4 lows[4], highs[4];
+        for (int k = 0; k < 4; ++k) {
+          const cv::v_float32x4 l = cv::v_load(lower + i + 4 * k), u = cv::v_load(upper + i + 4 * k);
+          const cv::v_int32x4 numbers = cv::v_reinterpret_as_s32((l == l) & (u == u));
+          const cv::v_int32x4 first = cv::v_max(cv::v_ceil(cv::v_min(cv::v_max(l, minusOne), lowTop)), zero);
+          const cv::v_int32x4 last = cv::v_min(cv::v_ceil(cv::v_min(cv::v_max(u, minusOne), highTop)) - one, byteTop);
+          const cv::v_int32x4 holds = numbers & (first <= last);
+          lows[k] = cv::v_select(holds, first, byteTop);
+          highs[k] = cv::v_select(holds, last, zero);
         }
+        cv::v_store(low + i, cv::v_pack_u(cv::v_pack(lows[0], lows[1]), cv::v_pack(lows[2], lows[3])));
+        cv::v_store(high + i, cv::v_pack_u(cv::v_pack(highs[0], highs[1]), cv::v_pack(highs[2], highs[3])));
       }
+#endif
+      byteBandsOf(lower + i, upper + i, low + i, high + i, values - i);
     }
   });
 }
