@@ -80,10 +80,14 @@ void FramePath::convert(const cv::Mat& frame) {
   });
 }
 
-void FramePath::learn(const cv::Mat& frame) {
-  average_.learnFrame(frame);
-  cbLearnImage(images_.yuvImage, codebooks_, learnBounds_.data(), kChannels);
-  seenRangesCurrent_ = false;
+void FramePath::learn(const cv::Mat& frame) { learnModels(frame, true, true); }
+
+void FramePath::learnModels(const cv::Mat& frame, bool average, bool codebooks) {
+  if (average) average_.learnFrame(frame);
+  if (codebooks) {
+    cbLearnImage(images_.yuvImage, codebooks_, learnBounds_.data(), kChannels);
+    seenRangesCurrent_ = false;
+  }
 }
 
 void FramePath::finishLearning() {

@@ -10,13 +10,25 @@ const char* const kCodeBookCleaned = "codebook cleaned";
 const char* const kMog2 = "MOG2";
 const char* const kKnn = "KNN";
 
-WorkbenchModels::WorkbenchModels(const scenelearn::WorkbenchSettings& settings) : path_(settings) {}
+WorkbenchModels::WorkbenchModels(const scenelearn::WorkbenchSettings& settings, bool average, bool codebooks)
+    : path_(settings), average_(average), codebooks_(codebooks) {}
 
 void WorkbenchModels::feed(const cv::Mat& frame, int number) {
   watch_.start();
-  path_.process(frame, number, scenelearn::FrameVisit::kLearnable);
+  const scenelearn::WorkbenchSettings& s = path_.settings();
+  const bool segmentAverage = average_ && !averageAgain_, segmentCodebooks = codebooks_ && !codebooksAgain_;
+  if (average_ && codebooks_ && segmentAverage && segmentCodebooks) {
+    path_.process(frame, number, scenelearn::FrameVisit::kLearnable);
+  } else {
+    // The stages of process(), for the models kept.
+    if (number == 0) path_.setUp(frame);
+    if (codebooks_) path_.convert(frame);
+    if (s.startCapture <= number && number < s.endCapture) path_.learnModels(frame, average_, codebooks_);
+    if (number == s.endCapture) path_.finishLearning();
+    if (number >= s.endCapture) path_.segmentModels(frame, segmentAverage, segmentCodebooks);
+  }
   watch_.stop();
-  segmenting_ = number >= path_.settings().endCapture;
+  segmenting_ = number >= s.endCapture;
 }
 
 void WorkbenchModels::setSweepValue(float scaleHigh, int side) {
@@ -26,8 +38,10 @@ void WorkbenchModels::setSweepValue(float scaleHigh, int side) {
 }
 
 void WorkbenchModels::setSegmentationNumbers(const scenelearn::WorkbenchSettings& numbers) {
-  path_.setScaleHigh(numbers.scaleHigh);
-  path_.setScaleLow(numbers.scaleLow);
+  // A factor derives the average model's bounds from its learned images;
+  // those stay as they are for the factor they were derived from.
+  if (numbers.scaleHigh != path_.settings().scaleHigh) path_.setScaleHigh(numbers.scaleHigh);
+  if (numbers.scaleLow != path_.settings().scaleLow) path_.setScaleLow(numbers.scaleLow);
   path_.setHighSide(numbers.highSide);
   path_.setLowSide(numbers.lowSide);
 }

@@ -113,6 +113,12 @@ struct Tally {
 constexpr int kMostHeldFrames = 32;
 constexpr double kHeldBytes = 64.0 * 1024 * 1024;
 
+// Whether the plan scores the workbench's mask `m` (0 average raw, 1 average
+// cleaned, 2 codebook raw, 3 codebook cleaned).
+bool chosenIn(const VideoPlan& plan, int m) {
+  return std::find(plan.models.begin(), plan.models.end(), modelFolderName(m)) != plan.models.end();
+}
+
 bool actsOnAverage(const std::string& axis) { return axis == "factor" || axis == "HighAvg" || axis == "LowAvg"; }
 bool actsOnCodebooks(const std::string& axis) { return axis == "factor" || axis.find("CB_") != std::string::npos; }
 
@@ -124,14 +130,17 @@ bool actsOnCodebooks(const std::string& axis) { return axis == "factor" || axis.
 class WorkbenchPart {
  public:
   WorkbenchPart(const scenelearn::WorkbenchSettings& settings, const VideoPlan& plan, cv::Size frameSize)
-      : base_(settings), models_(settings), axes_(plan.sweeps, isWorkbenchAxis),
+      : base_(settings), models_(settings, chosenIn(plan, 0) || chosenIn(plan, 1), chosenIn(plan, 2) || chosenIn(plan, 3)),
+        axes_(plan.sweeps, isWorkbenchAxis),
         needed_(axes_.needed(plan.settings, settingsOf(plan))), perFrame_(plan.perFrame) {
     for (const SweepAxis& a : plan.sweeps) {
       averageSwept_ = averageSwept_ || actsOnAverage(a.name);
       codebooksSwept_ = codebooksSwept_ || actsOnCodebooks(a.name);
     }
+    // A swept model's segmenting frames are held and segmented per value.
+    models_.segmentOnlyAgain(averageSwept_, codebooksSwept_);
     for (int m = 0; m < kSweptCount; ++m) {
-      masks_.push_back(std::find(plan.models.begin(), plan.models.end(), modelFolderName(m)) != plan.models.end());
+      masks_.push_back(chosenIn(plan, m));
       tallies_.emplace_back(axes_.combinations(), keptHardest(plan));
     }
     const double frameBytes = static_cast<double>(frameSize.area()) * 5.0;

@@ -70,6 +70,9 @@ class FramePath {
   // Learns the colour frame into the average model and every pixel of
   // images().yuvImage into its codebook.
   void learn(const cv::Mat& frame);
+  // The same for one of the models or both (images().yuvImage is needed
+  // for the codebooks only).
+  void learnModels(const cv::Mat& frame, bool average, bool codebooks);
   // Ends the average model's learning and sets its bounds from the current
   // factors. Once per set-up: the model divides its sums in place.
   void finishLearning();

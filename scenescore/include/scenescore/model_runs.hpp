@@ -40,13 +40,24 @@ class Stopwatch {
 // them: objects are independent of each other.
 class WorkbenchModels {
  public:
-  explicit WorkbenchModels(const scenelearn::WorkbenchSettings& settings);
+  // Both models, or only those whose masks are asked for: a model left out
+  // neither learns nor segments, and its masks stay as set up (the raw one
+  // 255, the cleaned one 0).
+  explicit WorkbenchModels(const scenelearn::WorkbenchSettings& settings, bool average = true,
+                           bool codebooks = true);
 
   // The workbench's frame `number` (0-based; frames come in order, all of
   // one size), as a running workbench visits it: set-up on frame 0,
   // conversion, learning inside the window, finishing on the end frame,
-  // segmentation from it on.
+  // segmentation from it on; for the models kept.
   void feed(const cv::Mat& frame, int number);
+  // For a caller that segments a model's frames again itself for every
+  // value it sweeps (segmentAgain): feed() then no longer segments that
+  // model, whose masks after feed() are left as they were.
+  void segmentOnlyAgain(bool average, bool codebooks) {
+    averageAgain_ = average;
+    codebooksAgain_ = codebooks;
+  }
   // For a sweep, from the end frame on: sets the average model's high
   // factor (its bounds are derived here, once) and every codebook side (high
   // and low, all channels) for segmentAgain().
@@ -71,12 +82,16 @@ class WorkbenchModels {
   const cv::Mat& codeBookRaw() const { return path_.images().maskCodeBook; }
   const cv::Mat& codeBookCleaned() const { return path_.images().maskCodeBookClean; }
 
-  // Time spent in feed(): the frame path runs both models and both cleanups
-  // together, so this is their common time.
+  // Time spent in feed(): the frame path runs the models kept and their
+  // cleanups together, so this is their common time.
   double milliseconds() const { return watch_.milliseconds(); }
 
  private:
   scenelearn::FramePath path_;
+  bool average_ = true;
+  bool codebooks_ = true;
+  bool averageAgain_ = false;
+  bool codebooksAgain_ = false;
   bool segmenting_ = false;
   Stopwatch watch_;
 };
