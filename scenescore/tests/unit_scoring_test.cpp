@@ -6,6 +6,7 @@
 
 #include "clipgen/clipgen.hpp"
 #include "scenescore/catalogue.hpp"
+#include "scenescore/model_runs.hpp"
 #include "testkit/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,39 @@ TEST_F(UnitScoring, FramesSumToTheUnitAndUnsweptRowsAgreeAcrossSettings) {
     // by nothing either (HighAvg is the average model's).
     EXPECT_TRUE(sameCounts(u.rows[3].counts, whole.units[0].rows[3].counts));
     EXPECT_TRUE(sameCounts(u.rows[1].counts, whole.units[0].rows[1].counts));
+  }
+}
+
+bool samePixels(const cv::Mat& a, const cv::Mat& b) { return a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0; }
+
+bool allOf(const cv::Mat& mask, int value) { return cv::countNonZero(mask != value) == 0; }
+
+// The workbench's models kept apart: the one kept gives the masks it gives
+// beside the other, the one left out is never segmented (its raw mask stays
+// 255, its cleaned one 0), and a model segmented only again, per value,
+// gives after segmentAgain the masks the frame path gives.
+TEST_F(UnitScoring, AWorkbenchModelLeftOutIsNotSegmented) {
+  const scenescore::Sequence sequence(dir_.path());
+  settings_.startCapture = 1;
+  settings_.endCapture = 20;
+  scenescore::WorkbenchModels both(settings_), averageOnly(settings_, true, false),
+      codebooksOnly(settings_, false, true), again(settings_);
+  again.segmentOnlyAgain(true, false);
+  for (int number = 1; number <= sequence.frameCount(); ++number) {
+    const cv::Mat frame = sequence.readFrame(number);
+    for (scenescore::WorkbenchModels* m : {&both, &averageOnly, &codebooksOnly, &again}) m->feed(frame, number - 1);
+    if (number - 1 < settings_.endCapture) continue;
+    SCOPED_TRACE("frame " + std::to_string(number));
+    EXPECT_TRUE(samePixels(averageOnly.averageRaw(), both.averageRaw()));
+    EXPECT_TRUE(samePixels(averageOnly.averageCleaned(), both.averageCleaned()));
+    EXPECT_TRUE(allOf(averageOnly.codeBookRaw(), 255) && allOf(averageOnly.codeBookCleaned(), 0));
+    EXPECT_TRUE(samePixels(codebooksOnly.codeBookRaw(), both.codeBookRaw()));
+    EXPECT_TRUE(samePixels(codebooksOnly.codeBookCleaned(), both.codeBookCleaned()));
+    EXPECT_TRUE(allOf(codebooksOnly.averageRaw(), 255) && allOf(codebooksOnly.averageCleaned(), 0));
+    EXPECT_TRUE(samePixels(again.codeBookCleaned(), both.codeBookCleaned()));
+    again.segmentAgain(frame, true, false);
+    EXPECT_TRUE(samePixels(again.averageRaw(), both.averageRaw()));
+    EXPECT_TRUE(samePixels(again.averageCleaned(), both.averageCleaned()));
   }
 }
 
