@@ -24,8 +24,12 @@ namespace suite {
 
 // The threads a process gets by default: the cores it may run on (its CPU
 // affinity, so `taskset -c 0-3` gives 4), at most kMostLibraryThreads.
+// Four keep the programs at the key wait's ceiling at 1080p and above 50
+// frames a second at 4K; more only spread the same work over more cores, at
+// more CPU time a frame (measured: 0.0245 against 0.0195 s a 1080p frame for
+// the workbench with eight).
 int defaultLibraryThreads();
-constexpr int kMostLibraryThreads = 8;
+constexpr int kMostLibraryThreads = 4;
 
 // A pool for the library's parallel loops with `threads` threads (the
 // caller of a loop counts as one); cv::setNumThreads changes the count
