@@ -45,15 +45,16 @@ FramePath::FramePath(const WorkbenchSettings& settings) : settings_(settings) {}
 
 FramePath::~FramePath() { release(); }
 
-void FramePath::process(const cv::Mat& frame, int frameNumber, FrameVisit visit) {
+void FramePath::process(const cv::Mat& frame, int frameNumber, FrameVisit visit, PathModels learned,
+                        PathModels segmented) {
   const bool newFrame = visit != FrameVisit::kRepeated;
   if (newFrame && frameNumber == 0) setUp(frame);
-  convert(frame);
+  if (learned.codebooks || segmented.codebooks) convert(frame);
   if (visit == FrameVisit::kLearnable && settings_.startCapture <= frameNumber && frameNumber < settings_.endCapture) {
-    learn(frame);
+    learnModels(frame, learned.average, learned.codebooks);
   }
   if (newFrame && frameNumber == settings_.endCapture) finishLearning();
-  if (frameNumber >= settings_.endCapture) segment(frame);
+  if (frameNumber >= settings_.endCapture) segmentModels(frame, segmented.average, segmented.codebooks);
 }
 
 void FramePath::setUp(const cv::Mat& frame) {

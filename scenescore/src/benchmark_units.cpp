@@ -2,13 +2,11 @@
 
 #include "scenescore/learning_window.hpp"
 #include "scenescore/results_sources.hpp"
+#include "scenescore/run_parallel.hpp"
 
-#include <algorithm>
-#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 namespace scenescore {
 namespace {
@@ -50,21 +48,13 @@ struct OpenedVideo {
 // without --skip-bad stops) is as if they had been opened one by one.
 std::vector<OpenedVideo> openVideos(const std::vector<VideoEntry>& videos, Sequence::FirstPicture first) {
   std::vector<OpenedVideo> opened(videos.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t v; (v = next++) < videos.size();) {
-      try {
-        opened[v].sequence.emplace(videos[v].path, first);
-      } catch (...) {
-        opened[v].failure = std::current_exception();
-      }
+  runParallel(videos.size(), usableCores(), [&](std::size_t v) {
+    try {
+      opened[v].sequence.emplace(videos[v].path, first);
+    } catch (...) {
+      opened[v].failure = std::current_exception();
     }
-  };
-  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(usableCores()), videos.size());
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  });
   return opened;
 }
 

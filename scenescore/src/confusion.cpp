@@ -135,15 +135,9 @@ bool TruthLabels::assignChecked(const cv::Mat& truth, const cv::Mat& roi, int& b
                                                      shadow_.ptr<uchar>(y), truth.cols, counts)
                                    : labelRow<true>(t, roi.ptr<uchar>(y), motion_.ptr<uchar>(y),
                                                     background_.ptr<uchar>(y), shadow_.ptr<uchar>(y), truth.cols, counts);
-    if (!valid) {
-      for (int x = 0; x < truth.cols; ++x) {
-        const uchar v = t[x];
-        if (v != kTruthStatic && v != kTruthShadow && v != kTruthOutside && v != kTruthUnknown && v != kTruthMotion) {
-          badValue = v;
-          where = cv::Point(x, y);
-          return false;
-        }
-      }
+    if (!valid && !truthValuesValid(truth.row(y), badValue, where)) {
+      where.y = y;
+      return false;
     }
   }
   motionCount_ = static_cast<int>(counts.motion);

@@ -15,20 +15,10 @@ WorkbenchModels::WorkbenchModels(const scenelearn::WorkbenchSettings& settings, 
 
 void WorkbenchModels::feed(const cv::Mat& frame, int number) {
   watch_.start();
-  const scenelearn::WorkbenchSettings& s = path_.settings();
-  const bool segmentAverage = average_ && !averageAgain_, segmentCodebooks = codebooks_ && !codebooksAgain_;
-  if (average_ && codebooks_ && segmentAverage && segmentCodebooks) {
-    path_.process(frame, number, scenelearn::FrameVisit::kLearnable);
-  } else {
-    // The stages of process(), for the models kept.
-    if (number == 0) path_.setUp(frame);
-    if (codebooks_) path_.convert(frame);
-    if (s.startCapture <= number && number < s.endCapture) path_.learnModels(frame, average_, codebooks_);
-    if (number == s.endCapture) path_.finishLearning();
-    if (number >= s.endCapture) path_.segmentModels(frame, segmentAverage, segmentCodebooks);
-  }
+  path_.process(frame, number, scenelearn::FrameVisit::kLearnable, {average_, codebooks_},
+                {average_ && !averageAgain_, codebooks_ && !codebooksAgain_});
   watch_.stop();
-  segmenting_ = number >= s.endCapture;
+  segmenting_ = number >= path_.settings().endCapture;
 }
 
 void WorkbenchModels::setSweepValue(float scaleHigh, int side) {

@@ -3,22 +3,19 @@
 #include "scenescore/error_pictures.hpp"
 #include "scenescore/report_html.hpp"
 #include "scenescore/run_output.hpp"
+#include "scenescore/run_parallel.hpp"
 #include "suite/output_file.hpp"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
 
 namespace scenescore {
@@ -187,31 +184,6 @@ void writeVideoPictures(const ResultsFile& results, VideoFrames& v, const std::v
       }
     }
   }
-}
-
-// Runs `work(i)` for i < count on `jobs` threads; the first exception is
-// thrown again once every thread is done.
-void runParallel(std::size_t count, int jobs, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex guard;
-  auto worker = [&] {
-    for (std::size_t i = next++; i < count; i = next++) {
-      try {
-        work(i);
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(guard);
-        if (!failure) failure = std::current_exception();
-        next = count;
-      }
-    }
-  };
-  const int threads = std::max(1, std::min<int>(jobs, static_cast<int>(count)));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 std::string legendHtml() {

@@ -41,6 +41,12 @@ enum class FrameVisit {
   kRepeated,   // the frame of the last visit again: converted and segmented only
 };
 
+// Which of the two models a stage works on.
+struct PathModels {
+  bool average = true;
+  bool codebooks = true;
+};
+
 class FramePath {
  public:
   // Takes the learning window, factors, sides and learning bounds.
@@ -54,8 +60,11 @@ class FramePath {
   // set-up on frame 0 and finishing on the end frame (only when the frame is
   // new), conversion, learning inside the window (kLearnable only), and
   // segmentation from the end frame on. Every frame must have the size of
-  // frame 0.
-  void process(const cv::Mat& frame, int frameNumber, FrameVisit visit = FrameVisit::kLearnable);
+  // frame 0. `learned` and `segmented` choose the models those stages work
+  // on (both, as the workbench runs them, by default); a model in neither
+  // is not converted for, and a mask not segmented keeps what it held.
+  void process(const cv::Mat& frame, int frameNumber, FrameVisit visit = FrameVisit::kLearnable,
+               PathModels learned = {}, PathModels segmented = {});
 
   // The stages process() is made of, for callers that time or order them
   // themselves.
